@@ -1,0 +1,293 @@
+#include "AnsiString.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+constexpr std::uint16_t kUnmapped = 0xFFFF;
+
+bool IsLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool IsTrailByte(unsigned char b) {
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
+bool IsSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Code page 932 in both directions, as lookup tables filled once from glibc's
+// "CP932" converter, which carries Microsoft's mapping. Table lookups keep the
+// conversions cheap enough to run on every field of the national list.
+struct Cp932Tables {
+    std::array<char16_t, 256> single{};                 // kUnmapped for lead and unmapped bytes
+    std::array<std::array<char16_t, 256>, 256> pair{};  // [lead][trail]
+    std::array<std::uint16_t, 0x10000> encode{};        // byte, (lead << 8 | trail), or kUnmapped
+    std::array<bool, 256> isLead{};
+};
+
+class Converter {
+  public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            throw std::runtime_error("iconv has no CP932 converter (glibc gconv modules missing)");
+        }
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts one whole unit; returns the bytes written, or 0 when unmapped.
+    std::size_t Convert(const char* in, std::size_t inLen, char* out, std::size_t outLen) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* ip = const_cast<char*>(in);
+        char* op = out;
+        std::size_t il = inLen;
+        std::size_t ol = outLen;
+        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) {
+            return 0;
+        }
+        return outLen - ol;
+    }
+
+  private:
+    iconv_t cd_;
+};
+
+char16_t DecodeUnit(Converter& decoder, const char* bytes, std::size_t len) {
+    char out[4];
+    if (decoder.Convert(bytes, len, out, sizeof out) != 2) {
+        return kUnmapped;
+    }
+    return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                 (static_cast<unsigned char>(out[1]) << 8));
+}
+
+std::uint16_t EncodeUnit(Converter& encoder, char16_t c) {
+    const char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    char out[4];
+    switch (encoder.Convert(in, 2, out, sizeof out)) {
+        case 1:
+            return static_cast<unsigned char>(out[0]);
+        case 2:
+            return static_cast<std::uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
+                                              static_cast<unsigned char>(out[1]));
+        default:
+            return kUnmapped;
+    }
+}
+
+std::unique_ptr<Cp932Tables> BuildTables() {
+    auto t = std::make_unique<Cp932Tables>();
+    Converter decoder("UTF-16LE", "CP932");
+    Converter encoder("CP932", "UTF-16LE");
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        t->isLead[b] = IsLeadByte(byte);
+        const char in = static_cast<char>(byte);
+        t->single[b] = t->isLead[b] ? kUnmapped : DecodeUnit(decoder, &in, 1);
+        t->pair[b].fill(kUnmapped);
+        if (!t->isLead[b]) {
+            continue;
+        }
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (IsTrailByte(static_cast<unsigned char>(trail))) {
+                const char in2[2] = {static_cast<char>(byte), static_cast<char>(trail)};
+                t->pair[b][trail] = DecodeUnit(decoder, in2, 2);
+            }
+        }
+    }
+    for (std::uint32_t c = 0; c < 0x10000; ++c) {
+        const auto unit = static_cast<char16_t>(c);
+        t->encode[c] = IsSurrogate(unit) ? kUnmapped : EncodeUnit(encoder, unit);
+    }
+    return t;
+}
+
+const Cp932Tables& Tables() {
+    static const std::unique_ptr<Cp932Tables> tables = BuildTables();
+    return *tables;
+}
+
+}  // namespace
+
+void AnsiToWideInto(std::string_view ansi, std::u16string& out) {
+    const Cp932Tables& t = Tables();
+    out.resize(ansi.size());  // never more units than bytes
+    const auto* in = reinterpret_cast<const unsigned char*>(ansi.data());
+    const std::size_t n = ansi.size();
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = in[i];
+        char16_t c;
+        if (!t.isLead[b]) {
+            c = t.single[b];
+        } else if (i + 1 < n && IsTrailByte(in[i + 1])) {
+            c = t.pair[b][in[++i]];
+        } else {
+            // A lead byte without its trail: the next byte starts afresh, so a
+            // broken character never swallows a line break.
+            c = kUnmapped;
+        }
+        out[o++] = c == kUnmapped ? kReplacement : c;
+    }
+    out.resize(o);
+}
+
+void WideToAnsiInto(std::u16string_view wide, AnsiString& out) {
+    const Cp932Tables& t = Tables();
+    out.resize(wide.size() * 2);  // never more than two bytes a unit
+    std::size_t o = 0;
+    const std::size_t n = wide.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = wide[i];
+        if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(wide[i + 1])) {
+            ++i;  // a character beyond the BMP: one "?" for the pair
+        }
+        const std::uint16_t code = t.encode[c];
+        if (code == kUnmapped) {
+            out[o++] = '?';
+        } else if (code > 0xFF) {
+            out[o++] = static_cast<char>(code >> 8);
+            out[o++] = static_cast<char>(code & 0xFF);
+        } else {
+            out[o++] = static_cast<char>(code);
+        }
+    }
+    out.resize(o);
+}
+
+std::u16string AnsiToWide(std::string_view ansi) {
+    std::u16string out;
+    AnsiToWideInto(ansi, out);
+    return out;
+}
+
+AnsiString WideToAnsi(std::u16string_view wide) {
+    AnsiString out;
+    WideToAnsiInto(wide, out);
+    return out;
+}
+
+int CompareAnsi(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    const int byBytes = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);  // memcmp is unsigned
+    if (byBytes != 0) {
+        return byBytes < 0 ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+std::string WideToUtf8(std::u16string_view wide) {
+    std::string out;
+    out.reserve(wide.size() * 3);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        std::uint32_t c = wide[i];
+        if (IsHighSurrogate(wide[i]) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+            ++i;
+        } else if (IsSurrogate(wide[i])) {
+            c = kReplacement;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Length of the UTF-8 sequence a lead byte announces and its payload bits; 0 if invalid.
+int Utf8SequenceLength(unsigned char b, std::uint32_t& bits) {
+    if (b < 0x80) {
+        bits = b;
+        return 1;
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        bits = b & 0x1F;
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        bits = b & 0x0F;
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        bits = b & 0x07;
+        return 4;
+    }
+    return 0;
+}
+
+void AppendCodePoint(std::u16string& out, std::uint32_t c) {
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+    } else {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    }
+}
+
+// Decodes one sequence at in[i]; returns the bytes used, at least one.
+std::size_t DecodeUtf8Sequence(const unsigned char* in, std::size_t n, std::size_t i,
+                               std::uint32_t& c) {
+    const int len = Utf8SequenceLength(in[i], c);
+    if (len == 0 || i + len > n) {
+        c = kReplacement;
+        return 1;
+    }
+    for (int k = 1; k < len; ++k) {
+        if ((in[i + k] & 0xC0) != 0x80) {
+            c = kReplacement;
+            return 1;
+        }
+        c = (c << 6) | (in[i + k] & 0x3F);
+    }
+    const std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < minimum[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        c = kReplacement;
+        return 1;
+    }
+    return static_cast<std::size_t>(len);
+}
+
+}  // namespace
+
+std::u16string Utf8ToWide(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::uint32_t c = 0;
+        i += DecodeUtf8Sequence(in, utf8.size(), i, c);
+        AppendCodePoint(out, c);
+    }
+    return out;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text in the store's byte form: code page 932 (Shift_JIS with Microsoft's
+// extensions), whatever the process locale says. The GUI and the string lists
+// hold UTF-16; every crossing goes through the two conversions below.
+using AnsiString = std::string;
+
+// Decodes code page 932 bytes. Never fails: a byte or byte pair that the code
+// page does not map becomes U+FFFD and decoding goes on with the next byte.
+std::u16string AnsiToWide(std::string_view ansi);
+
+// Encodes UTF-16 to code page 932. A character the code page cannot hold
+// (including a surrogate pair or a lone surrogate) becomes one "?".
+AnsiString WideToAnsi(std::u16string_view wide);
+
+// The same conversions into a caller's buffer, reusing its capacity; used on
+// hot paths that convert one field after another.
+void AnsiToWideInto(std::string_view ansi, std::u16string& out);
+void WideToAnsiInto(std::u16string_view wide, AnsiString& out);
+
+// Byte-wise order of ANSI texts: unsigned bytes, first difference decides,
+// a prefix orders first. No folding of any kind.
+int CompareAnsi(std::string_view a, std::string_view b) noexcept;
+
+// UTF-8 helpers for file names and standard error, which are UTF-8 here.
+std::string WideToUtf8(std::u16string_view wide);
+std::u16string Utf8ToWide(std::string_view utf8);
+
+// Writes a UTF-16 literal in the source as what it is: u"…".
+inline AnsiString Ansi(std::u16string_view wide) {
+    return WideToAnsi(wide);
+}
