@@ -1,0 +1,245 @@
+#include "SearchProgram.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/Exceptions.h"
+
+namespace {
+
+// Columns of the national list that the store uses.
+constexpr int kListCode = 2;
+constexpr int kListPrefecture = 6;
+constexpr int kListCity = 7;
+constexpr int kListTown = 8;
+
+// Columns of a prefecture file record and of an index line.
+constexpr int kRecordCode = 0;
+constexpr int kRecordCity = 1;
+constexpr int kRecordTown = 2;
+constexpr int kIndexLowest = 0;
+constexpr int kIndexHighest = 1;
+constexpr int kIndexPrefecture = 2;
+
+const AnsiString& NoResult() {
+    static const AnsiString text = Ansi(u"該当なし！");
+    return text;
+}
+
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
+    for (std::size_t pos = text.find(from); pos != std::u16string::npos;
+         pos = text.find(from, pos + to.size())) {
+        text.replace(pos, from.size(), to);
+    }
+}
+
+std::string FileSystemPath(const AnsiString& ansiPath) {
+    return WideToUtf8(AnsiToWide(ansiPath));
+}
+
+// A prefecture name becomes one file name inside the cache folder and nothing
+// else: a name that would point elsewhere is refused as the file layer's own
+// failure for the operation (Failure), so it ends like an unreadable file.
+template <class Failure>
+std::u16string PrefectureFile(const AnsiString& appDir, const AnsiString& name) {
+    const std::u16string wideName = AnsiToWide(name);
+    if (wideName == u"." || wideName == u".." ||
+        wideName.find_first_of(u"/\0", 0, 2) != std::u16string::npos) {
+        throw Failure(u"都道府県名「" + wideName +
+                      u"」はファイル名にできません。全国一括データが正しいか確かめてください");
+    }
+    return AnsiToWide(appDir + "/data/prefectures/") + wideName + u".dat";
+}
+
+// The cache folder is ours to make. A symbolic link in its place (left by
+// someone else) is removed, never written through, so that nothing is written
+// outside the folder.
+void MakeCacheFolder(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        ::unlink(path.c_str());
+    }
+    ::mkdir(path.c_str(), 0755);  // one level; an existing folder is fine
+}
+
+}  // namespace
+
+SearchProgram::SearchProgram(WindowHandle ownerHandle)
+    : OwnerHandle(ownerHandle),
+      AppDir(WideToAnsi(Utf8ToWide(ExtractFileDir(Application->ExeName())))) {
+    try {
+        AllRecords.LoadFromFile(AnsiToWide(AppDir + "/data/KEN_ALL.CSV"));
+    } catch (const Exception& e) {
+        ShowFatalError(e, 0);
+    }
+}
+
+SearchProgram::~SearchProgram() {
+    // remove_all deletes a symbolic link itself, never what it points at.
+    std::error_code ignored;
+    std::filesystem::remove_all(FileSystemPath(AppDir + "/data/prefectures"), ignored);
+}
+
+AnsiString SearchProgram::BuildPrefectureFiles() {
+    TStringList fields;
+    AnsiString lowest;
+    AnsiString highest;
+    AnsiString current;
+    AnsiString names;
+    auto addIndexLine = [&] { PrefIndex.Add(AnsiToWide(lowest + "," + highest + "," + current)); };
+    try {
+        MakeCacheFolder(FileSystemPath(AppDir + "/data/prefectures"));
+        AnsiString prefecture;
+        AnsiString code;
+        std::u16string town;
+        std::u16string record;
+        for (int i = 0; i < AllRecords.Count(); ++i) {
+            fields.SetCommaText(AllRecords.Strings(i));
+            WideToAnsiInto(fields.Strings(kListPrefecture), prefecture);
+            if (prefecture != current) {
+                if (i != 0) {
+                    PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(AppDir, current));
+                    PrefRecords.Clear();
+                    addIndexLine();
+                    lowest.clear();
+                    highest.clear();
+                }
+                current = prefecture;
+                names += current;
+                names += '\n';
+            }
+            WideToAnsiInto(fields.Strings(kListCode), code);
+            if (lowest.empty() && highest.empty()) {
+                lowest = code;
+                highest = code;
+            } else {
+                if (CompareAnsi(lowest, code) > 0) {
+                    lowest = code;
+                }
+                if (CompareAnsi(highest, code) < 0) {
+                    highest = code;
+                }
+            }
+            town = fields.Strings(kListTown);
+            ReplaceAll(town, u"以下に掲載がない場合", u"以下に登録がない場合");
+            fields.SetStrings(kListTown, town);
+            record = fields.Strings(kListCode);
+            record += u',';
+            record += fields.Strings(kListCity);
+            record += u',';
+            record += fields.Strings(kListTown);
+            PrefRecords.Add(record);
+        }
+        PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(AppDir, current));
+    } catch (const Exception& e) {
+        ShowFatalError(e, 0);
+    }
+    addIndexLine();
+    return names;
+}
+
+AnsiString SearchProgram::GetCities(AnsiString prefecture) {
+    try {
+        PrefRecords.LoadFromFile(PrefectureFile<EFOpenError>(AppDir, prefecture));
+    } catch (const Exception& e) {
+        ShowFatalError(e, OwnerHandle);
+    }
+    TStringList fields;
+    AnsiString lastCity;
+    AnsiString city;
+    AnsiString result;
+    for (int i = 0; i < PrefRecords.Count(); ++i) {
+        fields.SetCommaText(PrefRecords.Strings(i));
+        WideToAnsiInto(fields.Strings(kRecordCity), city);
+        if (city != lastCity) {
+            result += city;
+            result += '\n';
+            lastCity = city;
+        }
+    }
+    return result;
+}
+
+AnsiString SearchProgram::GetTowns(AnsiString city) {
+    TStringList fields;
+    AnsiString field;
+    AnsiString result;
+    bool inRun = false;
+    for (int i = 0; i < PrefRecords.Count(); ++i) {
+        fields.SetCommaText(PrefRecords.Strings(i));
+        WideToAnsiInto(fields.Strings(kRecordCity), field);
+        if (field == city) {
+            WideToAnsiInto(fields.Strings(kRecordTown), field);
+            result += field;
+            result += '\n';
+            inRun = true;
+        } else if (inRun) {
+            break;  // only the city's first run counts
+        }
+    }
+    return result;
+}
+
+AnsiString SearchProgram::GetPostalCode(AnsiString city, AnsiString town) {
+    TStringList fields;
+    AnsiString field;
+    AnsiString result;
+    for (int i = 0; i < PrefRecords.Count(); ++i) {
+        fields.SetCommaText(PrefRecords.Strings(i));
+        WideToAnsiInto(fields.Strings(kRecordCity), field);
+        if (field != city) {
+            continue;
+        }
+        WideToAnsiInto(fields.Strings(kRecordTown), field);
+        if (field == town) {
+            result = WideToAnsi(fields.Strings(kRecordCode));
+            break;
+        }
+    }
+    return result.empty() ? NoResult() : result;
+}
+
+AnsiString SearchProgram::GetAddresses(AnsiString code) {
+    TStringList indexFields;
+    TStringList recordFields;
+    AnsiString result;
+    bool hitWritten = false;
+    try {
+        AnsiString prefecture;
+        AnsiString field;
+        for (int i = 0; i < PrefIndex.Count(); ++i) {
+            indexFields.SetCommaText(PrefIndex.Strings(i));
+            if (CompareAnsi(code, WideToAnsi(indexFields.Strings(kIndexLowest))) < 0 ||
+                CompareAnsi(code, WideToAnsi(indexFields.Strings(kIndexHighest))) > 0) {
+                continue;
+            }
+            WideToAnsiInto(indexFields.Strings(kIndexPrefecture), prefecture);
+            PrefRecords.LoadFromFile(PrefectureFile<EFOpenError>(AppDir, prefecture));
+            for (int r = 0; r < PrefRecords.Count(); ++r) {
+                recordFields.SetCommaText(PrefRecords.Strings(r));
+                WideToAnsiInto(recordFields.Strings(kRecordCode), field);
+                if (field != code) {
+                    continue;
+                }
+                if (hitWritten) {
+                    result += "\r\n";
+                }
+                hitWritten = true;
+                result += prefecture;
+                result += WideToAnsi(recordFields.Strings(kRecordCity));
+                result += WideToAnsi(recordFields.Strings(kRecordTown));
+            }
+        }
+    } catch (const Exception& e) {
+        ShowFatalError(e, OwnerHandle);
+    }
+    std::u16string text = AnsiToWide(result);
+    ReplaceAll(text, u"以下に登録がない場合", u"（町域不明）");
+    ReplaceAll(text, u"（次のビルを除く）", u"");
+    result = WideToAnsi(text);
+    return result.empty() ? NoResult() : result;
+}

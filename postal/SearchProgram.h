@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/AnsiString.h"
+#include "platform/Application.h"
+#include "platform/StringList.h"
+
+// The postal data store. Construction loads the national list from
+// AppDir/data/KEN_ALL.CSV; BuildPrefectureFiles splits it into one cache file
+// per prefecture under AppDir/data/prefectures and an in-memory index of code
+// ranges; the lookups read those files; destruction removes the cache folder.
+//
+// Arguments and results are code page 932 bytes. Failures of the file work end
+// the program through ShowFatalError, and the operation returns what it has.
+class SearchProgram {
+  public:
+    explicit SearchProgram(WindowHandle ownerHandle);
+    ~SearchProgram();
+    SearchProgram(const SearchProgram&) = delete;
+    SearchProgram& operator=(const SearchProgram&) = delete;
+
+    // Writes the prefecture files and fills PrefIndex; returns the prefecture
+    // names in list order, each followed by "\n".
+    AnsiString BuildPrefectureFiles();
+
+    // Loads the prefecture's file into PrefRecords and lists its cities.
+    AnsiString GetCities(AnsiString prefecture);
+    // Town areas of the first run of the city in PrefRecords.
+    AnsiString GetTowns(AnsiString city);
+    // Code of the first record with this city and town area, or "該当なし！".
+    AnsiString GetPostalCode(AnsiString city, AnsiString town);
+    // Every address with this code, one per "\r\n"-separated line, or "該当なし！".
+    AnsiString GetAddresses(AnsiString code);
+
+    WindowHandle OwnerHandle;
+    AnsiString AppDir;
+    TStringList AllRecords;
+    TStringList PrefRecords;
+    TStringList PrefIndex;
+};
