@@ -1,0 +1,81 @@
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+RunFolder::RunFolder() : presenter_(std::make_shared<RecordingPresenter>()) {
+    std::string pattern = (fs::temp_directory_path() / "nupika-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    root_ = pattern;
+    fs::create_directory(Data());
+    Application->OverrideExeName((root_ / "nupika").string());
+    Application->Title = u"ヌピカ";
+    Application->ResetTerminated();
+    previous_ = Application->SetPresenter(presenter_);
+}
+
+RunFolder::~RunFolder() {
+    Application->SetPresenter(previous_);
+    Application->OverrideExeName({});
+    Application->ResetTerminated();
+    std::error_code ignored;
+    fs::permissions(Data(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+}
+
+void RunFolder::WriteList(const std::vector<std::string>& utf8Lines) {
+    std::string bytes;
+    for (const auto& line : utf8Lines) {
+        bytes += A(line) + "\r\n";
+    }
+    WriteListBytes(bytes);
+}
+
+void RunFolder::WriteListBytes(const std::string& bytes) {
+    WriteFile(Data() / "KEN_ALL.CSV", bytes);
+}
+
+void RunFolder::CopyList(const fs::path& from) {
+    fs::copy_file(from, Data() / "KEN_ALL.CSV", fs::copy_options::overwrite_existing);
+}
+
+std::string ListLine(const std::string& code, const std::string& prefecture,
+                     const std::string& city, const std::string& town) {
+    return "01101,\"060  \",\"" + code + "\",\"ｶﾅ\",\"ｶﾅ\",\"ｶﾅ\",\"" + prefecture + "\",\"" +
+           city + "\",\"" + town + "\",0,0,0,0,0,0";
+}
+
+AnsiString A(const std::string& utf8) {
+    return WideToAnsi(Utf8ToWide(utf8));
+}
+std::string U(const AnsiString& ansi) {
+    return WideToUtf8(AnsiToWide(ansi));
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string RealListPath() {
+    const std::string path = NUPIKA_REAL_LIST;
+    return !path.empty() && fs::exists(path) ? path : std::string();
+}
+
+}  // namespace testing_support

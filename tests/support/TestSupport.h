@@ -1,0 +1,86 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/AnsiString.h"
+#include "platform/Application.h"
+
+namespace testing_support {
+
+// One message box as the program showed it.
+struct ShownMessage {
+    WindowHandle owner;
+    std::u16string text;
+    std::u16string caption;
+    MessageKind kind;
+};
+
+// Answers every box at once and remembers it, so no test waits on a modal box.
+class RecordingPresenter : public MessagePresenter {
+  public:
+    void ShowMessage(WindowHandle owner, const std::u16string& text, const std::u16string& caption,
+                     MessageKind kind) override {
+        messages.push_back({owner, text, caption, kind});
+    }
+    void Beep(unsigned type) override { beeps.push_back(type); }
+
+    std::vector<ShownMessage> messages;
+    std::vector<unsigned> beeps;
+};
+
+// A fresh folder laid out as the program's own: the executable is taken to
+// live in it, so the store reads <folder>/data/KEN_ALL.CSV. Installs a
+// recording presenter and the title "ヌピカ"; undoes all of it on destruction.
+class RunFolder {
+  public:
+    RunFolder();
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    const std::filesystem::path& Root() const { return root_; }
+    std::filesystem::path Data() const { return root_ / "data"; }
+    std::filesystem::path Cache() const { return root_ / "data" / "prefectures"; }
+    RecordingPresenter& Presenter() { return *presenter_; }
+
+    // Writes data/KEN_ALL.CSV: UTF-8 lines, each encoded to code page 932 and
+    // ended by "\r\n".
+    void WriteList(const std::vector<std::string>& utf8Lines);
+    // Writes data/KEN_ALL.CSV byte for byte.
+    void WriteListBytes(const std::string& bytes);
+    // Copies a file in as data/KEN_ALL.CSV.
+    void CopyList(const std::filesystem::path& from);
+
+  private:
+    std::filesystem::path root_;
+    std::shared_ptr<RecordingPresenter> presenter_;
+    std::shared_ptr<MessagePresenter> previous_;
+};
+
+// A national-list line with the given code, prefecture, city and town in the
+// published column layout (UTF-8).
+std::string ListLine(const std::string& code, const std::string& prefecture,
+                     const std::string& city, const std::string& town);
+
+// 932 bytes of a UTF-8 text; UTF-8 of 932 bytes.
+AnsiString A(const std::string& utf8);
+std::string U(const AnsiString& ansi);
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Path of Japan Post's unpacked list, or empty when it is absent.
+std::string RealListPath();
+
+}  // namespace testing_support
+
+// Skips the current test when the real national list is not available.
+#define REQUIRE_REAL_LIST()                                                                      \
+    do {                                                                                         \
+        if (::testing_support::RealListPath().empty()) {                                         \
+            GTEST_SKIP() << "ken_all.zip is absent from ../shared/data: real-list test skipped"; \
+        }                                                                                        \
+    } while (0)

@@ -1,0 +1,164 @@
+// Loading the national list, splitting it into the prefecture cache, and
+// removing the cache again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "postal/SearchProgram.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testing_support::ListLine;
+using testing_support::ReadFile;
+using testing_support::RunFolder;
+using testing_support::U;
+namespace fs = std::filesystem;
+
+std::vector<std::string> IndexLines(const SearchProgram& store) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < store.PrefIndex.Count(); ++i) {
+        lines.push_back(WideToUtf8(store.PrefIndex.Strings(i)));
+    }
+    return lines;
+}
+
+std::string CacheFile(const RunFolder& run, const std::string& prefecture) {
+    return U(ReadFile(run.Cache() / (prefecture + ".dat")));
+}
+
+TEST(SearchProgram, SplitKeepsEachPrefecturesOwnCodeRangeAndRecords) {
+    RunFolder run;
+    run.WriteList({
+        ListLine("0600005", "北海道", "札幌市", "中央"),
+        ListLine("0600001", "北海道", "札幌市", "北"),
+        ListLine("0990009", "北海道", "函館市", "南"),
+        ListLine("0300000", "青森県", "青森市", "以下に掲載がない場合"),
+        ListLine("0390000", "青森県", "青森市", "東以下に掲載がない場合と以下に掲載がない場合"),
+    });
+    SearchProgram store(0);
+    EXPECT_EQ(U(store.BuildPrefectureFiles()), "北海道\n青森県\n");
+    EXPECT_EQ(IndexLines(store),
+              (std::vector<std::string>{"0600001,0990009,北海道", "0300000,0390000,青森県"}));
+    EXPECT_EQ(CacheFile(run, "北海道"),
+              "0600005,札幌市,中央\r\n0600001,札幌市,北\r\n0990009,函館市,南\r\n");
+    EXPECT_EQ(CacheFile(run, "青森県"),
+              "0300000,青森市,以下に登録がない場合\r\n"
+              "0390000,青森市,東以下に登録がない場合と以下に登録がない場合\r\n");
+    // The files are code page 932 without a byte-order mark.
+    EXPECT_EQ(ReadFile(run.Cache() / "北海道.dat").substr(0, 3), "060");
+    EXPECT_TRUE(run.Presenter().messages.empty());
+    EXPECT_FALSE(Application->Terminated());
+}
+
+TEST(SearchProgram, RepeatedRunsSingleRecordsAndEqualCodesEachGetTheirOwnIndexLine) {
+    RunFolder run;
+    run.WriteList({
+        ListLine("1000001", "東京都", "千代田区", "一"),
+        ListLine("1000001", "東京都", "千代田区", "二"),
+        ListLine("5000000", "岐阜県", "岐阜市", "一"),
+        ListLine("1900000", "東京都", "立川市", "一"),
+    });
+    SearchProgram store(0);
+    EXPECT_EQ(U(store.BuildPrefectureFiles()), "東京都\n岐阜県\n東京都\n");
+    EXPECT_EQ(IndexLines(store),
+              (std::vector<std::string>{"1000001,1000001,東京都", "5000000,5000000,岐阜県",
+                                        "1900000,1900000,東京都"}));
+    // The second run of a prefecture rewrites its file.
+    EXPECT_EQ(CacheFile(run, "東京都"), "1900000,立川市,一\r\n");
+    EXPECT_EQ(store.PrefRecords.Count(), 1);
+}
+
+TEST(SearchProgram, EmptyListWritesTheNamelessFileAndAnIndexLineOfCommas) {
+    RunFolder run;
+    run.WriteListBytes("");
+    SearchProgram store(0);
+    EXPECT_EQ(store.BuildPrefectureFiles(), "");
+    EXPECT_TRUE(fs::exists(run.Cache() / ".dat"));
+    EXPECT_EQ(IndexLines(store), std::vector<std::string>{",,"});
+    EXPECT_TRUE(run.Presenter().messages.empty());
+}
+
+TEST(SearchProgram, MissingListShowsTheFatalBoxWithoutOwnerAndCarriesOn) {
+    RunFolder run;
+    SearchProgram store(77);
+    ASSERT_EQ(run.Presenter().messages.size(), 1u);
+    const auto& box = run.Presenter().messages[0];
+    EXPECT_EQ(box.owner, 0u);
+    EXPECT_EQ(box.caption, u"例外 - ヌピカ");
+    EXPECT_NE(box.text.find(u"KEN_ALL.CSV"), std::u16string::npos);
+    EXPECT_NE(
+        box.text.find(u"\n\n例外（EFOpenError）が発生したため、アプリケーションを終了します！"),
+        std::u16string::npos);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(store.AllRecords.Count(), 0);
+    EXPECT_EQ(store.BuildPrefectureFiles(), "");
+}
+
+TEST(SearchProgram, MissingDataFolderFailsTheFirstSaveAndStillAddsTheIndexLine) {
+    RunFolder run;
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北"),
+                   ListLine("0300000", "青森県", "青森市", "東")});
+    SearchProgram store(5);
+    fs::remove_all(run.Data());
+    // The save that fails comes before 青森県 is named.
+    EXPECT_EQ(U(store.BuildPrefectureFiles()), "北海道\n");
+    ASSERT_EQ(run.Presenter().messages.size(), 1u);
+    EXPECT_EQ(run.Presenter().messages[0].owner, 0u);
+    EXPECT_NE(run.Presenter().messages[0].text.find(u"EFCreateError"), std::u16string::npos);
+    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(IndexLines(store), std::vector<std::string>{"0600001,0600001,北海道"});
+    EXPECT_FALSE(fs::exists(run.Data()));
+}
+
+TEST(SearchProgram, ShortLineStopsTheSplitAfterCountingItsCode) {
+    RunFolder run;
+    run.WriteList({
+        ListLine("0600005", "北海道", "札幌市", "中央"),
+        "01101,\"060  \",\"0600001\",\"ｶﾅ\",\"ｶﾅ\",\"ｶﾅ\",\"北海道\",\"札幌市\"",  // 8 fields
+        ListLine("0300000", "青森県", "青森市", "東"),
+    });
+    SearchProgram store(0);
+    EXPECT_EQ(U(store.BuildPrefectureFiles()), "北海道\n");
+    ASSERT_EQ(run.Presenter().messages.size(), 1u);
+    EXPECT_NE(run.Presenter().messages[0].text.find(u"EStringListError"), std::u16string::npos);
+    EXPECT_EQ(IndexLines(store), std::vector<std::string>{"0600001,0600005,北海道"});
+    // Nothing of the unfinished prefecture was saved; its gathered record stays in memory.
+    EXPECT_FALSE(fs::exists(run.Cache() / "北海道.dat"));
+    EXPECT_EQ(store.PrefRecords.Count(), 1);
+}
+
+TEST(SearchProgram, DestructionRemovesTheCacheButNothingElse) {
+    RunFolder run;
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
+    {
+        SearchProgram store(0);
+        store.BuildPrefectureFiles();
+        testing_support::WriteFile(run.Cache() / "stray.txt", "x");
+        ASSERT_TRUE(fs::exists(run.Cache() / "北海道.dat"));
+    }
+    EXPECT_FALSE(fs::exists(run.Cache()));
+    EXPECT_TRUE(fs::exists(run.Data() / "KEN_ALL.CSV"));
+}
+
+TEST(SearchProgram, CacheLeftByAKilledRunIsOverwritten) {
+    RunFolder run;
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
+    fs::create_directory(run.Cache());
+    testing_support::WriteFile(run.Cache() / "北海道.dat", "stale\r\n");
+    SearchProgram store(0);
+    store.BuildPrefectureFiles();
+    EXPECT_EQ(CacheFile(run, "北海道"), "0600001,札幌市,北\r\n");
+    EXPECT_TRUE(run.Presenter().messages.empty());
+}
+
+TEST(SearchProgram, ListWithByteOrderMarkSplitsLikeThePlainOne) {
+    RunFolder run;
+    const std::string line = ListLine("0600001", "北海道", "札幌市", "北");
+    testing_support::WriteFile(run.Data() / "KEN_ALL.CSV", "\xEF\xBB\xBF" + line + "\r\n");
+    SearchProgram store(0);
+    EXPECT_EQ(U(store.BuildPrefectureFiles()), "北海道\n");
+    EXPECT_EQ(CacheFile(run, "北海道"), "0600001,札幌市,北\r\n");
+}
+
+}  // namespace

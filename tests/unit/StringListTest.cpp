@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Exceptions.h"
+#include "platform/StringList.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+namespace fs = std::filesystem;
+
+std::vector<std::u16string> Items(const TStringList& list) {
+    std::vector<std::u16string> items;
+    for (int i = 0; i < list.Count(); ++i) {
+        items.push_back(list.Strings(i));
+    }
+    return items;
+}
+
+struct SplitCase {
+    std::u16string line;
+    std::vector<std::u16string> fields;
+};
+
+TEST(StringList, FieldSplitFollowsTheCommaTextRules) {
+    const SplitCase cases[] = {
+        {u"a,b", {u"a", u"b"}},
+        {u"a,", {u"a", u""}},
+        {u"a, ", {u"a"}},
+        {u",a", {u"", u"a"}},
+        {u"a,,b", {u"a", u"", u"b"}},
+        {u"", {}},
+        {u"   ", {}},
+        {u"a b", {u"a", u"b"}},
+        {u" a , b ", {u"a", u"b"}},
+        {u"\"a,b\",c", {u"a,b", u"c"}},
+        {u"\"a\"\"b\"", {u"a\"b"}},
+        {u"\"\"", {u""}},
+        {u"\"ab\"cd,e", {u"ab", u"cd", u"e"}},
+        {u"\"ab", {u"ab"}},
+        {u"a\tb", {u"a", u"b"}},
+        {u"a\u3000b", {u"a\u3000b"}},  // the ideographic space is no blank
+        {u"\"a b\" ,c", {u"a b", u"c"}},
+    };
+    TStringList list;
+    for (const auto& c : cases) {
+        list.SetCommaText(c.line);
+        EXPECT_EQ(Items(list), c.fields) << testing_support::U(WideToAnsi(c.line));
+    }
+}
+
+TEST(StringList, LineSplitEndsLinesAtEachBreakKind) {
+    const SplitCase cases[] = {
+        {u"", {}},
+        {u"a", {u"a"}},
+        {u"a\r\n", {u"a"}},
+        {u"a\r\nb", {u"a", u"b"}},
+        {u"a\rb\nc", {u"a", u"b", u"c"}},
+        {u"a\n\rb", {u"a", u"", u"b"}},
+        {u"a\n\nb\n", {u"a", u"", u"b"}},
+        {u"\n", {u""}},
+        {std::u16string(u"a\0b\nc", 5), {std::u16string(u"a\0b", 3), u"c"}},
+    };
+    TStringList list;
+    for (const auto& c : cases) {
+        list.SetText(c.line);
+        EXPECT_EQ(Items(list), c.fields);
+    }
+}
+
+TEST(StringList, ReusedListHoldsOnlyTheLatestSplit) {
+    TStringList list;
+    list.SetCommaText(u"a,b,c,d");
+    list.SetCommaText(u"x");
+    EXPECT_EQ(Items(list), std::vector<std::u16string>{u"x"});
+    EXPECT_THROW(list.Strings(1), EStringListError);
+    EXPECT_THROW(list.Strings(-1), EStringListError);
+}
+
+class StringListFiles : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("nupika-list-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::u16string Name(const std::string& leaf) { return Utf8ToWide((dir_ / leaf).string()); }
+    fs::path dir_;
+};
+
+TEST_F(StringListFiles, SavesEveryItemWithCrLfInCodePage932AndLoadsItBack) {
+    TStringList list;
+    list.Add(u"北海道");
+    list.Add(u"");
+    list.Add(u"b");
+    list.SaveToFile(Name("x.dat"));
+    EXPECT_EQ(ReadFile(dir_ / "x.dat"), "\x96\x6B\x8A\x43\x93\xB9\r\n\r\nb\r\n");
+    TStringList again;
+    again.LoadFromFile(Name("x.dat"));
+    EXPECT_EQ(Items(again), Items(list));
+    EXPECT_EQ(again.Encoding(), TextEncoding::Ansi);
+
+    TStringList empty;
+    empty.SaveToFile(Name("empty.dat"));
+    EXPECT_TRUE(fs::exists(dir_ / "empty.dat"));
+    EXPECT_EQ(fs::file_size(dir_ / "empty.dat"), 0u);
+}
+
+TEST_F(StringListFiles, ByteOrderMarksGiveTheSameItemsAsCodePage932) {
+    const std::u16string text = u"北海道,札幌\r\n\r\nz";
+    const std::string ansi = WideToAnsi(text);
+    std::string le = "\xFF\xFE";
+    std::string be = "\xFE\xFF";
+    for (char16_t c : text) {
+        le += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        be += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+        TextEncoding encoding;
+    } files[] = {
+        {"ansi", ansi, TextEncoding::Ansi},
+        {"utf8", "\xEF\xBB\xBF" + WideToUtf8(text), TextEncoding::Utf8},
+        {"le", le, TextEncoding::Utf16LE},
+        {"be", be, TextEncoding::Utf16BE},
+    };
+    const std::vector<std::u16string> expected = {u"北海道,札幌", u"", u"z"};
+    for (const auto& f : files) {
+        WriteFile(dir_ / f.name, f.bytes);
+        TStringList list;
+        list.LoadFromFile(Name(f.name));
+        EXPECT_EQ(Items(list), expected) << f.name;
+        EXPECT_EQ(list.Encoding(), f.encoding) << f.name;
+        // Saving again keeps the file's own encoding and mark.
+        list.SaveToFile(Name(std::string(f.name) + ".out"));
+        TStringList reloaded;
+        reloaded.LoadFromFile(Name(std::string(f.name) + ".out"));
+        EXPECT_EQ(Items(reloaded), expected) << f.name;
+        EXPECT_EQ(reloaded.Encoding(), f.encoding) << f.name;
+    }
+}
+
+TEST_F(StringListFiles, FailedLoadRaisesOpenErrorAndKeepsTheItems) {
+    TStringList list;
+    list.Add(u"kept");
+    fs::create_directory(dir_ / "folder");
+    for (const std::u16string& name :
+         {Name("missing.csv"), Name("folder"), std::u16string(u"a\0b", 3)}) {
+        EXPECT_THROW(list.LoadFromFile(name), EFOpenError);
+        EXPECT_EQ(Items(list), std::vector<std::u16string>{u"kept"});
+    }
+}
+
+TEST_F(StringListFiles, SaveRefusesMissingFoldersAndPlantedLinks) {
+    TStringList list;
+    list.Add(u"x");
+    EXPECT_THROW(list.SaveToFile(Name("no/such/x.dat")), EFCreateError);
+    WriteFile(dir_ / "target", "untouched");
+    fs::create_symlink(dir_ / "target", dir_ / "link.dat");
+    EXPECT_THROW(list.SaveToFile(Name("link.dat")), EFCreateError);
+    EXPECT_EQ(ReadFile(dir_ / "target"), "untouched");
+}
+
+}  // namespace
