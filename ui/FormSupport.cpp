@@ -1,0 +1,55 @@
+#include "FormSupport.h"
+
+#include <QComboBox>
+#include <QScreen>
+#include <QStringList>
+#include <QWidget>
+
+#include "platform/StringList.h"
+
+QString ToQString(const AnsiString& ansi) {
+    return QString::fromStdU16String(AnsiToWide(ansi));
+}
+
+AnsiString ToAnsi(const QString& text) {
+    return WideToAnsi(text.toStdU16String());
+}
+
+QFont FormFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("sans-serif")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(12);
+    return font;
+}
+
+void SetListText(QComboBox* list, const AnsiString& text) {
+    TStringList lines;
+    lines.SetText(AnsiToWide(text));
+    QStringList items;
+    items.reserve(lines.Count());
+    for (int i = 0; i < lines.Count(); ++i) {
+        items.append(QString::fromStdU16String(lines.Strings(i)));
+    }
+    list->clear();
+    list->addItems(items);
+}
+
+void UseFormResources() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    (void)registered;
+}
+
+void CentreOnDesktop(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}

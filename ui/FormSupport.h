@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include "platform/AnsiString.h"
+
+class QComboBox;
+class QWidget;
+
+// Crossings between the store's code page 932 text and the controls' UTF-16.
+QString ToQString(const AnsiString& ansi);
+AnsiString ToAnsi(const QString& text);
+
+// The font of both windows: "ＭＳ Ｐゴシック" where it exists, else IPA's font
+// drawn to the same metrics, else whatever Japanese sans the system offers.
+QFont FormFont();
+
+// Replaces a list's items by the lines of an ANSI text, split as a string
+// list splits its text. QComboBox::activated is not raised, so the list's
+// change handler does not run.
+void SetListText(QComboBox* list, const AnsiString& text);
+
+// Makes the icons compiled into this library available (idempotent).
+void UseFormResources();
+
+// Moves a top-level window so that it sits in the middle of its screen's
+// available area.
+void CentreOnDesktop(QWidget* window);

@@ -1,0 +1,20 @@
+#include "QtMessagePresenter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+void QtMessagePresenter::ShowMessage(WindowHandle owner, const std::u16string& text,
+                                     const std::u16string& caption, MessageKind kind) {
+    // A handle that names none of our widgets (or 0) gives a box without owner.
+    QWidget* parent = owner != 0 ? QWidget::find(static_cast<WId>(owner)) : nullptr;
+    QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
+                    QString::fromStdU16String(caption), QString::fromStdU16String(text),
+                    QMessageBox::Ok, parent);
+    box.exec();
+}
+
+// The desktop has one beep; the kind of sound asked for makes no difference.
+void QtMessagePresenter::Beep(unsigned) {
+    QApplication::beep();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "postal/SearchProgram.h"
+#include "ui_Unit1.h"
+
+class QMenu;
+
+// The main window: the two search modes, the result box and the commands.
+// It owns the store for as long as it lives.
+class TForm1 : public QMainWindow, public Ui::TForm1 {
+    Q_OBJECT
+
+  public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Item of ComboBox1 when the city list was last filled; 0 when none is.
+    int PrevPrefIndex;
+    // Item of ComboBox2 when the town list was last filled; 0 when none is.
+    int PrevCityIndex;
+    SearchProgram* SearchProg;
+
+    QMenu* PopupMenu1;
+    QMenu* PopupMenu2;
+
+  public slots:
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void ComboBox3Change();
+    void Edit1Change();
+    void Button1Click();
+    void Button2Click();
+    void Exit1Click();
+    void About1Click();
+    void Download1Click();
+    void FormDestroy();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void SetUpWindow();
+    void SetUpEditActions();
+    void ConnectHandlers();
+    void ShowEditPopup(QMenu* menu, QWidget* box, const QPoint& globalPos);
+    void UpdateEditActions();
+};
+
+// The main window of the running program.
+extern TForm1* Form1;
