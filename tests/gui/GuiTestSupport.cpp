@@ -1,0 +1,55 @@
+#include "GuiTestSupport.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace gui_testing {
+
+namespace fs = std::filesystem;
+
+WorkingFolder::WorkingFolder(const fs::path& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+}
+
+WorkingFolder::~WorkingFolder() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+}
+
+bool UseRealList(testing_support::RunFolder& folder) {
+    const std::string real = testing_support::RealListPath();
+    if (real.empty()) {
+        return false;
+    }
+    fs::create_symlink(real, folder.Data() / "KEN_ALL.CSV");
+    return true;
+}
+
+QWidget* WhileModal(const std::function<void()>& action,
+                    const std::function<void(QWidget*)>& onShown) {
+    QWidget* shown = nullptr;
+    // A zero timer fires from the first event loop that runs, which is the
+    // dialog's own: the action does not return before the dialog closes.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        shown = QApplication::activeModalWidget();
+        if (shown != nullptr) {
+            onShown(shown);
+        }
+    });
+    timer.start(0);
+    action();
+    timer.stop();
+    return shown;
+}
+
+QString Q(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString FromAnsi(const std::string& ansi) {
+    return Q(AnsiToWide(ansi));
+}
+
+}  // namespace gui_testing

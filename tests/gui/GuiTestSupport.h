@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QtTest>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace gui_testing {
+
+// Makes a folder the process's working folder for as long as it lives.
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(const std::filesystem::path& folder);
+    ~WorkingFolder();
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
+
+// Puts Japan Post's list into a run folder as data/KEN_ALL.CSV (a link, not
+// a copy: the store only reads it). False when the list is absent.
+bool UseRealList(testing_support::RunFolder& folder);
+
+// Runs `action`, which is expected to open a modal dialog, and runs `onShown`
+// on that dialog from inside its event loop; `onShown` must close it.
+// Returns the dialog that was shown, or nullptr when none was.
+QWidget* WhileModal(const std::function<void()>& action,
+                    const std::function<void(QWidget*)>& onShown);
+
+// A UTF-16 text as QString; a 932 text as QString.
+QString Q(std::u16string_view text);
+QString FromAnsi(const std::string& ansi);
+
+}  // namespace gui_testing
+
+// Skips a QtTest function when the real national list is not available.
+#define REQUIRE_REAL_LIST_QT()                                                          \
+    do {                                                                                \
+        if (::testing_support::RealListPath().empty()) {                                \
+            QSKIP("ken_all.zip is absent from ../shared/data: real-list test skipped"); \
+        }                                                                               \
+    } while (0)

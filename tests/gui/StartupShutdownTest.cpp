@@ -1,0 +1,167 @@
+// The life of the program: the cache folder lives exactly as long as the main
+// window, every way of ending removes it, and failures are reported.
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "GuiTestSupport.h"
+#include "platform/Exceptions.h"
+#include "ui/Entry.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+using testing_support::ListLine;
+using testing_support::RunFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kSmallList = {
+    ListLine("0600000", "北海道", "札幌市中央区", "以下に掲載がない場合"),
+    ListLine("0300000", "青森県", "青森市", "以下に掲載がない場合"),
+};
+
+bool IsFatalErrorBox(const testing_support::ShownMessage& message) {
+    return message.caption == u"例外 - ヌピカ" && message.kind == MessageKind::Error &&
+           message.owner == 0;
+}
+
+}  // namespace
+
+class StartupShutdownTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void cacheFolder_livesAsLongAsTheMainWindow();
+    void missingList_reportsFatalErrorRequestsEndAndStillBuildsWindow();
+    void run_everyEndDestroysAboutBoxThenWindowAndRemovesCache_data();
+    void run_everyEndDestroysAboutBoxThenWindowAndRemovesCache();
+    void exceptionLeavingHandler_isReportedAndLoopGoesOn_data();
+    void exceptionLeavingHandler_isReportedAndLoopGoesOn();
+};
+
+void StartupShutdownTest::cacheFolder_livesAsLongAsTheMainWindow() {
+    RunFolder folder;
+    folder.WriteList(kSmallList);
+    auto form = std::make_unique<TForm1>();
+    QVERIFY(fs::is_directory(folder.Cache()));
+    QVERIFY(!fs::is_empty(folder.Cache()));
+    form.reset();
+    QVERIFY(!fs::exists(folder.Cache()));
+    QVERIFY(folder.Presenter().messages.empty());
+    QVERIFY(!Application->Terminated());
+}
+
+void StartupShutdownTest::missingList_reportsFatalErrorRequestsEndAndStillBuildsWindow() {
+    RunFolder folder;
+    auto form = std::make_unique<TForm1>();
+    const auto& messages = folder.Presenter().messages;
+    QVERIFY(!messages.empty());
+    QVERIFY(IsFatalErrorBox(messages.front()));
+    QVERIFY(Application->Terminated());
+    QCOMPARE(form->ComboBox1->count(), 1);
+    QCOMPARE(form->ComboBox1->itemText(0), QStringLiteral("（なし）"));
+    form.reset();
+    QVERIFY(!fs::exists(folder.Cache()));
+}
+
+void StartupShutdownTest::run_everyEndDestroysAboutBoxThenWindowAndRemovesCache_data() {
+    QTest::addColumn<bool>("withList");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit command by Ctrl+E") << true << QStringLiteral("ctrl+e");
+    QTest::newRow("Exit command from the toolbar") << true << QStringLiteral("toolbar");
+    QTest::newRow("close box") << true << QStringLiteral("close");
+    QTest::newRow("fatal error at start-up") << false << QString();
+}
+
+void StartupShutdownTest::run_everyEndDestroysAboutBoxThenWindowAndRemovesCache() {
+    QFETCH(bool, withList);
+    QFETCH(QString, how);
+
+    RunFolder folder;
+    if (withList) {
+        folder.WriteList(kSmallList);
+    }
+    QStringList destroyed;
+    bool cacheWhileRunning = false;
+    // Queued before the run starts, so it is the first thing the loop does.
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            cacheWhileRunning = fs::is_directory(folder.Cache());
+            QObject::connect(AboutBox, &QObject::destroyed,
+                             [&] { destroyed << QStringLiteral("AboutBox"); });
+            QObject::connect(Form1, &QObject::destroyed,
+                             [&] { destroyed << QStringLiteral("Form1"); });
+            if (how == QStringLiteral("ctrl+e")) {
+                QApplication::setActiveWindow(Form1);
+                QVERIFY(QTest::qWaitForWindowActive(Form1));
+                QTest::keyClick(Form1->ComboBox1, Qt::Key_E, Qt::ControlModifier);
+            } else if (how == QStringLiteral("toolbar")) {
+                QTest::mouseClick(Form1->ToolButton1, Qt::LeftButton);
+            } else if (how == QStringLiteral("close")) {
+                Form1->close();
+            }
+        },
+        Qt::QueuedConnection);
+
+    QCOMPARE(RunProgram(), 0);
+
+    QCOMPARE(destroyed, (QStringList{QStringLiteral("AboutBox"), QStringLiteral("Form1")}));
+    QCOMPARE(Form1, nullptr);
+    QCOMPARE(AboutBox, nullptr);
+    QVERIFY(cacheWhileRunning);
+    QVERIFY(!fs::exists(folder.Cache()));
+    const auto& messages = folder.Presenter().messages;
+    if (withList) {
+        QVERIFY(messages.empty());
+    } else {
+        QCOMPARE(messages.size(), std::size_t{1});
+        QVERIFY(IsFatalErrorBox(messages.front()));
+    }
+}
+
+void StartupShutdownTest::exceptionLeavingHandler_isReportedAndLoopGoesOn_data() {
+    QTest::addColumn<bool>("ours");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one of the program's exceptions") << true << QStringLiteral("壊れています.");
+    QTest::newRow("a foreign exception") << false << QString();
+}
+
+void StartupShutdownTest::exceptionLeavingHandler_isReportedAndLoopGoesOn() {
+    QFETCH(bool, ours);
+    QFETCH(QString, text);
+
+    RunFolder folder;
+    QPushButton button(QStringLiteral("失敗"));
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        if (++clicks == 1) {
+            if (ours) {
+                throw EFOpenError(u"壊れています");
+            }
+            throw std::runtime_error("not ours");
+        }
+    });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+
+    QCOMPARE(clicks, 2);
+    const auto& messages = folder.Presenter().messages;
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(gui_testing::Q(messages.front().text), text);
+    QVERIFY(messages.front().caption == u"ヌピカ");
+    QCOMPARE(messages.front().kind, MessageKind::Error);
+}
+
+// The program's own QApplication, so that exceptions leaving handlers meet
+// its event loop's report.
+int main(int argc, char** argv) {
+    TNupikaApplication app(argc, argv);
+    StartupShutdownTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "StartupShutdownTest.moc"
