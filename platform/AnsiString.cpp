@@ -111,6 +111,11 @@ std::unique_ptr<Cp932Tables> BuildTables() {
             }
         }
     }
+    for (int b = 0; b < 0x80; ++b) {
+        if (t->single[b] != b) {
+            throw std::runtime_error("iconv's CP932 does not map ASCII to itself");
+        }
+    }
     for (std::uint32_t c = 0; c < 0x10000; ++c) {
         const auto unit = static_cast<char16_t>(c);
         t->encode[c] = IsSurrogate(unit) ? kUnmapped : EncodeUnit(encoder, unit);
@@ -130,45 +135,53 @@ void AnsiToWideInto(std::string_view ansi, std::u16string& out) {
     out.resize(ansi.size());  // never more units than bytes
     const auto* in = reinterpret_cast<const unsigned char*>(ansi.data());
     const std::size_t n = ansi.size();
-    std::size_t o = 0;
+    char16_t* o = out.data();
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char b = in[i];
-        char16_t c;
-        if (!t.isLead[b]) {
-            c = t.single[b];
-        } else if (i + 1 < n && IsTrailByte(in[i + 1])) {
-            c = t.pair[b][in[++i]];
-        } else {
-            // A lead byte without its trail: the next byte starts afresh, so a
-            // broken character never swallows a line break.
-            c = kUnmapped;
+        if (b < 0x80) {  // ASCII stands for itself in code page 932
+            *o++ = b;
+            continue;
         }
-        out[o++] = c == kUnmapped ? kReplacement : c;
+        char16_t c = t.single[b];
+        if (c == kUnmapped && t.isLead[b]) {
+            if (i + 1 < n && IsTrailByte(in[i + 1])) {
+                c = t.pair[b][in[++i]];
+            }
+            // else a lead byte without its trail: the next byte starts afresh,
+            // so a broken character never swallows a line break.
+        }
+        *o++ = c == kUnmapped ? kReplacement : c;
     }
-    out.resize(o);
+    out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
-void WideToAnsiInto(std::u16string_view wide, AnsiString& out) {
+void AppendWideAsAnsi(std::u16string_view wide, AnsiString& out) {
     const Cp932Tables& t = Tables();
-    out.resize(wide.size() * 2);  // never more than two bytes a unit
-    std::size_t o = 0;
+    const std::size_t start = out.size();
+    out.resize(start + wide.size() * 2);  // never more than two bytes a unit
+    char* o = out.data() + start;
     const std::size_t n = wide.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t c = wide[i];
-        if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(wide[i + 1])) {
-            ++i;  // a character beyond the BMP: one "?" for the pair
-        }
         const std::uint16_t code = t.encode[c];
-        if (code == kUnmapped) {
-            out[o++] = '?';
-        } else if (code > 0xFF) {
-            out[o++] = static_cast<char>(code >> 8);
-            out[o++] = static_cast<char>(code & 0xFF);
+        if (code <= 0xFF) {
+            *o++ = static_cast<char>(code);
+        } else if (code != kUnmapped) {
+            *o++ = static_cast<char>(code >> 8);
+            *o++ = static_cast<char>(code & 0xFF);
         } else {
-            out[o++] = static_cast<char>(code);
+            if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(wide[i + 1])) {
+                ++i;  // a character beyond the BMP: one "?" for the pair
+            }
+            *o++ = '?';
         }
     }
-    out.resize(o);
+    out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+void WideToAnsiInto(std::u16string_view wide, AnsiString& out) {
+    out.clear();
+    AppendWideAsAnsi(wide, out);
 }
 
 std::u16string AnsiToWide(std::string_view ansi) {

@@ -20,6 +20,8 @@ AnsiString WideToAnsi(std::u16string_view wide);
 // hot paths that convert one field after another.
 void AnsiToWideInto(std::string_view ansi, std::u16string& out);
 void WideToAnsiInto(std::u16string_view wide, AnsiString& out);
+// Appends the encoded text to what `out` holds already.
+void AppendWideAsAnsi(std::u16string_view wide, AnsiString& out);
 
 // Byte-wise order of ANSI texts: unsigned bytes, first difference decides,
 // a prefix orders first. No folding of any kind.

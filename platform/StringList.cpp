@@ -125,8 +125,9 @@ void AppendUtf16(std::string& out, std::u16string_view text, bool bigEndian) {
     }
 }
 
-// Picks the encoding by the byte-order mark and decodes the text after it.
-std::u16string DecodeFileText(std::string_view bytes, TextEncoding& encoding) {
+// Picks the encoding by the byte-order mark; for a marked file, decodes the
+// text after the mark. An unmarked file is left to the caller (empty result).
+std::u16string DecodeMarkedText(std::string_view bytes, TextEncoding& encoding) {
     auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
     if (startsWith("\xEF\xBB\xBF")) {
         encoding = TextEncoding::Utf8;
@@ -141,7 +142,32 @@ std::u16string DecodeFileText(std::string_view bytes, TextEncoding& encoding) {
         return DecodeUtf16(bytes.substr(2), true);
     }
     encoding = TextEncoding::Ansi;
-    return AnsiToWide(bytes);
+    return {};
+}
+
+// Where the line starting at `pos` ends: at the next CR or LF, or the end.
+template <class Char>
+std::size_t LineEnd(const Char* text, std::size_t n, std::size_t pos) {
+    while (pos < n) {
+        const Char c = text[pos];
+        if (c <= Char('\r') && (c == Char('\r') || c == Char('\n'))) {
+            break;
+        }
+        ++pos;
+    }
+    return pos;
+}
+
+// Steps over one line break: one CR if there is one, then one LF if there is one.
+template <class Char>
+std::size_t SkipLineBreak(const Char* text, std::size_t n, std::size_t pos) {
+    if (pos < n && text[pos] == Char('\r')) {
+        ++pos;
+    }
+    if (pos < n && text[pos] == Char('\n')) {
+        ++pos;
+    }
+    return pos;
 }
 
 std::string EncodeFileText(std::u16string_view text, TextEncoding encoding) {
@@ -193,20 +219,11 @@ void TStringList::SetStrings(int index, std::u16string_view value) {
     items_[static_cast<std::size_t>(index)].assign(value);
 }
 
-std::u16string& TStringList::NextSlot() {
-    if (static_cast<std::size_t>(count_) == items_.size()) {
-        items_.emplace_back();
-    }
-    std::u16string& slot = items_[static_cast<std::size_t>(count_++)];
-    slot.clear();
-    return slot;
-}
-
 void TStringList::Add(std::u16string_view value) {
     NextSlot().assign(value);
 }
 
-void TStringList::SetCommaText(std::u16string_view line) {
+void TStringList::SetCommaText(std::u16string_view line, int maxFields) {
     Clear();
     const std::size_t n = line.size();
     std::size_t pos = 0;
@@ -216,15 +233,18 @@ void TStringList::SetCommaText(std::u16string_view line) {
         }
     };
     skipBlanks();
-    while (pos < n) {
+    while (pos < n && count_ < maxFields) {
         std::u16string& field = NextSlot();
         if (line[pos] == kQuote) {
             ++pos;
             while (pos < n) {
                 if (line[pos] != kQuote) {
                     // Copy the run up to the next quote in one go.
-                    const std::size_t next = std::min(line.find(kQuote, pos), n);
-                    field.append(line.substr(pos, next - pos));
+                    std::size_t next = pos + 1;
+                    while (next < n && line[next] != kQuote) {
+                        ++next;
+                    }
+                    field.append(line.data() + pos, next - pos);
                     pos = next;
                 } else if (pos + 1 < n && line[pos + 1] == kQuote) {
                     field.push_back(kQuote);
@@ -239,11 +259,11 @@ void TStringList::SetCommaText(std::u16string_view line) {
             while (pos < n && !IsBlank(line[pos]) && line[pos] != kComma) {
                 ++pos;
             }
-            field.assign(line.substr(start, pos - start));
+            field.assign(line.data() + start, pos - start);
         }
         skipBlanks();
         if (pos < n && line[pos] == kComma) {
-            if (pos == n - 1) {
+            if (pos == n - 1 && count_ < maxFields) {
                 NextSlot();  // a comma at the very end leaves one empty field
             }
             ++pos;
@@ -255,21 +275,38 @@ void TStringList::SetCommaText(std::u16string_view line) {
 void TStringList::SetText(std::u16string_view text) {
     Clear();
     const std::size_t n = text.size();
-    std::size_t pos = 0;
-    while (pos < n) {
-        std::size_t end = pos;
-        while (end < n && text[end] != u'\r' && text[end] != u'\n') {
-            ++end;
-        }
+    for (std::size_t pos = 0; pos < n;) {
+        const std::size_t end = LineEnd(text.data(), n, pos);
         NextSlot().assign(text.substr(pos, end - pos));
-        pos = end;
-        if (pos < n && text[pos] == u'\r') {
-            ++pos;
-        }
-        if (pos < n && text[pos] == u'\n') {
-            ++pos;
-        }
+        pos = SkipLineBreak(text.data(), n, end);
     }
+}
+
+void TStringList::SetAnsiText(std::string_view bytes) {
+    // CR and LF bytes never occur inside a double-byte character of code page
+    // 932, so lines can be cut on the bytes and decoded one by one. Line feeds
+    // are found with memchr; a line is then searched for a lone CR.
+    Clear();
+    const char* text = bytes.data();
+    const std::size_t n = bytes.size();
+    for (std::size_t pos = 0; pos < n;) {
+        const void* lf = std::memchr(text + pos, '\n', n - pos);
+        std::size_t end = lf != nullptr ? static_cast<const char*>(lf) - text : n;
+        if (const void* cr = std::memchr(text + pos, '\r', end - pos); cr != nullptr) {
+            end = static_cast<const char*>(cr) - text;
+        }
+        AnsiToWideInto(bytes.substr(pos, end - pos), NextSlot());
+        pos = SkipLineBreak(text, n, end);
+    }
+}
+
+std::string TStringList::AnsiBytes() const {
+    std::string bytes;
+    for (int i = 0; i < count_; ++i) {
+        AppendWideAsAnsi(items_[static_cast<std::size_t>(i)], bytes);
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 std::u16string TStringList::Text() const {
@@ -297,9 +334,12 @@ void TStringList::LoadFromFile(std::u16string_view fileName) {
                        error == EINVAL ? u"通常のファイルではありません" : SystemError(error));
     }
     TextEncoding encoding = TextEncoding::Ansi;
-    const std::u16string text = DecodeFileText(bytes, encoding);
-    bytes = std::string();  // the raw bytes are not needed past here
-    SetText(text);
+    const std::u16string text = DecodeMarkedText(bytes, encoding);
+    if (encoding == TextEncoding::Ansi) {
+        SetAnsiText(bytes);
+    } else {
+        SetText(text);
+    }
     encoding_ = encoding;
 }
 
@@ -314,7 +354,9 @@ void TStringList::SaveToFile(std::u16string_view fileName) const {
     if (fd.get() < 0) {
         ThrowCreateError(fileName, SystemError(errno));
     }
-    const std::string bytes = EncodeFileText(Text(), encoding_.value_or(TextEncoding::Ansi));
+    const std::string bytes = encoding_.value_or(TextEncoding::Ansi) == TextEncoding::Ansi
+                                  ? AnsiBytes()
+                                  : EncodeFileText(Text(), *encoding_);
     if (const int error = WriteAll(fd.get(), bytes); error != 0) {
         ThrowCreateError(fileName, SystemError(error));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,9 @@ class TStringList {
     void Clear() noexcept { count_ = 0; }
 
     // Field split: replaces the items by the fields of one comma-separated line.
-    void SetCommaText(std::u16string_view line);
+    // With maxFields, the split stops once it has that many: the items are the
+    // first maxFields fields of the full split (fewer when the line has fewer).
+    void SetCommaText(std::u16string_view line, int maxFields = INT_MAX);
 
     // Line split: replaces the items by the lines of a text; "\r\n", "\r" and
     // "\n" each end a line and a final line break adds no empty line.
@@ -48,7 +51,19 @@ class TStringList {
     std::optional<TextEncoding> Encoding() const noexcept { return encoding_; }
 
   private:
-    std::u16string& NextSlot();
+    // The next item, emptied, reusing the storage a cleared list left behind.
+    std::u16string& NextSlot() {
+        if (static_cast<std::size_t>(count_) == items_.size()) {
+            items_.emplace_back();
+        }
+        std::u16string& slot = items_[static_cast<std::size_t>(count_++)];
+        slot.clear();
+        return slot;
+    }
+    // Line split of code page 932 bytes, decoding each line as it goes.
+    void SetAnsiText(std::string_view bytes);
+    // Every item in code page 932, each followed by "\r\n".
+    std::string AnsiBytes() const;
 
     std::vector<std::u16string> items_;
     int count_ = 0;

@@ -16,6 +16,7 @@ constexpr int kListCode = 2;
 constexpr int kListPrefecture = 6;
 constexpr int kListCity = 7;
 constexpr int kListTown = 8;
+constexpr int kListFieldsUsed = kListTown + 1;
 
 // Columns of a prefecture file record and of an index line.
 constexpr int kRecordCode = 0;
@@ -97,9 +98,19 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
         AnsiString code;
         std::u16string town;
         std::u16string record;
+        // The prefecture of the previous line as read: an equal field has an
+        // equal ANSI form, so only a changed field needs converting.
+        std::u16string previousField;
+        bool first = true;
         for (int i = 0; i < AllRecords.Count(); ++i) {
-            fields.SetCommaText(AllRecords.Strings(i));
-            WideToAnsiInto(fields.Strings(kListPrefecture), prefecture);
+            // Columns past the town area are never read.
+            fields.SetCommaText(AllRecords.Strings(i), kListFieldsUsed);
+            const std::u16string& prefectureField = fields.Strings(kListPrefecture);
+            if (first || prefectureField != previousField) {
+                first = false;
+                previousField = prefectureField;
+                WideToAnsiInto(prefectureField, prefecture);
+            }
             if (prefecture != current) {
                 if (i != 0) {
                     PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(AppDir, current));
