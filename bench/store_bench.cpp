@@ -143,15 +143,22 @@ void GetCities(benchmark::State& state) {
 }
 BENCHMARK(GetCities)->Unit(benchmark::kMicrosecond);
 
+// The next drawn address, with its prefecture loaded outside the timing, as
+// the window does when the prefecture is chosen.
+const LookupFixture::Address& NextLoaded(benchmark::State& state, LookupFixture& f,
+                                         std::size_t& i) {
+    state.PauseTiming();
+    const auto& a = f.addresses[i++ % f.addresses.size()];
+    f.store.GetCities(a.prefecture);
+    state.ResumeTiming();
+    return a;
+}
+
 void GetTowns(benchmark::State& state) {
     LookupFixture& f = Lookups();
     std::size_t i = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const auto& a = f.addresses[i++ % f.addresses.size()];
-        f.store.GetCities(a.prefecture);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(f.store.GetTowns(a.city));
+        benchmark::DoNotOptimize(f.store.GetTowns(NextLoaded(state, f, i).city));
     }
 }
 BENCHMARK(GetTowns)->Unit(benchmark::kMicrosecond);
@@ -160,10 +167,7 @@ void GetPostalCode(benchmark::State& state) {
     LookupFixture& f = Lookups();
     std::size_t i = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const auto& a = f.addresses[i++ % f.addresses.size()];
-        f.store.GetCities(a.prefecture);
-        state.ResumeTiming();
+        const auto& a = NextLoaded(state, f, i);
         benchmark::DoNotOptimize(f.store.GetPostalCode(a.city, a.town));
     }
 }
