@@ -1,8 +1,10 @@
 // The field split that cuts every line of the national list and every cache
 // record, checked against a plain character-by-character reading of its rules.
-// The implementation copies runs in bulk and reuses the list's storage from
-// one split to the next, which is where it could go wrong.
+// The implementation copies runs in bulk, can stop after the fields wanted,
+// and reuses the list's storage from one split to the next, which is where it
+// could go wrong.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -74,5 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reused.SetCommaText(line);
     FUZZ_CHECK(fuzz_support::Items(reused) == expected);
     FUZZ_CHECK(reused.Count() == static_cast<int>(expected.size()));
+
+    // A split told to stop after some fields gives the first fields of the
+    // full split: the store asks for the nine columns it reads.
+    for (const int most : {0, 1, 3, 9, static_cast<int>(size % 16)}) {
+        reused.SetCommaText(line, most);
+        const auto kept = std::min(expected.size(), static_cast<std::size_t>(most));
+        FUZZ_CHECK(fuzz_support::Items(reused) ==
+                   std::vector<std::u16string>(expected.begin(), expected.begin() + kept));
+    }
     return 0;
 }
