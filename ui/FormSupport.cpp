@@ -15,14 +15,25 @@ AnsiString ToAnsi(const QString& text) {
     return WideToAnsi(text.toStdU16String());
 }
 
-QFont FormFont() {
+namespace {
+
+QFont JapaneseFont(const QString& ipaFamily) {
     QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                      QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("sans-serif")});
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), ipaFamily,
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(12);
     return font;
+}
+
+}  // namespace
+
+QFont FormFont() {
+    return JapaneseFont(QStringLiteral("IPAPGothic"));
+}
+
+QFont CodeBoxFont() {
+    return JapaneseFont(QStringLiteral("IPAGothic"));
 }
 
 void SetListText(QComboBox* list, const AnsiString& text) {

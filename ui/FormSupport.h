@@ -15,6 +15,10 @@ AnsiString ToAnsi(const QString& text);
 // The font of both windows: "ＭＳ Ｐゴシック" where it exists, else IPA's font
 // drawn to the same metrics, else whatever Japanese sans the system offers.
 QFont FormFont();
+// The same for the code box, whose 54 px must show seven digits: IPA's
+// proportional font draws digits wider than the first font does, its fixed
+// one draws them at the same 6 px.
+QFont CodeBoxFont();
 
 // Replaces a list's items by the lines of an ANSI text, split as a string
 // list splits its text. QComboBox::activated is not raised, so the list's

@@ -1,19 +1,45 @@
 #include "Unit1.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QUrl>
+#include <algorithm>
+#include <array>
+#include <utility>
 
 #include "FormSupport.h"
 #include "Unit2.h"
+#include "platform/SmallTextFile.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-const AnsiString kNoItem = Ansi(u"（なし）\n");
+// A list's placeholder item, alone or followed by the store's names.
+const AnsiString kPlaceholder = Ansi(u"（なし）");
+const AnsiString kNoItem = kPlaceholder + "\n";
+// The store's answer when a search finds nothing.
+const AnsiString kNoResult = Ansi(u"該当なし！");
+constexpr std::size_t kCodeDigits = 7;
+
+// The latest-version link: the sixth non-empty line of a file in the working
+// folder, at most 151 bytes.
+constexpr std::u16string_view kLinkFile = u"最新版のダウンロード.html";
+constexpr std::size_t kLinkLine = 6;
+constexpr std::size_t kMaxLinkBytes = 151;
+
+bool OpenWithDesktop(const QString& link) {
+    return QDesktopServices::openUrl(QUrl(link));
+}
+
+LinkOpener& CurrentLinkOpener() {
+    static LinkOpener opener = OpenWithDesktop;
+    return opener;
+}
 
 // A context-menu item that shows an action's caption and enabled state and
 // runs the action when chosen.
@@ -80,6 +106,7 @@ TForm1::~TForm1() {
 void TForm1::SetUpWindow() {
     setFont(FormFont());
     Label5->setFont(FormFont());
+    Edit1->setFont(CodeBoxFont());
     setWindowIcon(QIcon(QStringLiteral(":/icons/nupika.svg")));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -113,6 +140,11 @@ void TForm1::SetUpWindow() {
     for (QWidget* box : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ComboBox2),
                          static_cast<QWidget*>(ComboBox3), static_cast<QWidget*>(Edit1)}) {
         box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
+    // Some styles drop a list down as a menu as tall as the screen; the
+    // plain list popup keeps to 20 items.
+    for (QComboBox* list : {ComboBox1, ComboBox2, ComboBox3}) {
+        list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     }
 
     // The menu's shortcuts must win over the edit boxes' own Ctrl+A and Ctrl+E.
@@ -203,21 +235,102 @@ void TForm1::UpdateEditActions() {
     EditPaste1->setEnabled(canPaste);
 }
 
-void TForm1::RadioButton1Click() {}
+void TForm1::RadioButton1Click() {
+    Label1->setEnabled(true);
+    ComboBox1->setEnabled(true);
+    ComboBox1->setFocus();
+    Label4->setEnabled(false);
+    // Emptying a box that held text runs Edit1Change; the steps below set
+    // what it sets anyway.
+    Edit1->setText(QString());
+    Edit1->setEnabled(false);
+    Label5->setEnabled(false);
+    Button1->setEnabled(false);
+    CloseResult();
+}
 
-void TForm1::RadioButton2Click() {}
+void TForm1::RadioButton2Click() {
+    PrevPrefIndex = 0;
+    PrevCityIndex = 0;
+    // The city and town lists keep their items: they are rebuilt when a
+    // prefecture is next chosen.
+    for (auto [label, list] : {std::pair{Label1, ComboBox1}, std::pair{Label2, ComboBox2},
+                               std::pair{Label3, ComboBox3}}) {
+        label->setEnabled(false);
+        list->setCurrentIndex(0);
+        list->setEnabled(false);
+    }
+    Label4->setEnabled(true);
+    Edit1->setEnabled(true);
+    Edit1->setFocus();
+    Label5->setEnabled(true);
+    Button1->setEnabled(false);
+    CloseResult();
+}
 
-void TForm1::ComboBox1Change() {}
+void TForm1::ComboBox1Change() {
+    // The same prefecture chosen again: the lists below and the result stand.
+    if (ComboBox1->currentIndex() == PrevPrefIndex) {
+        return;
+    }
+    PrevCityIndex = 0;
+    CloseList(Label2, ComboBox2);
+    // Loading the prefecture's cities also loads it into the store, where the
+    // town and code lookups look for it.
+    OpenNextList(ComboBox1, PrevPrefIndex, Label2, ComboBox2, &SearchProgram::GetCities);
+}
 
-void TForm1::ComboBox2Change() {}
+void TForm1::ComboBox2Change() {
+    if (ComboBox2->currentIndex() == PrevCityIndex) {
+        return;
+    }
+    OpenNextList(ComboBox2, PrevCityIndex, Label3, ComboBox3, &SearchProgram::GetTowns);
+}
 
-void TForm1::ComboBox3Change() {}
+void TForm1::ComboBox3Change() {
+    Button1->setEnabled(ComboBox3->currentIndex() != 0);
+    CloseResult();
+}
 
-void TForm1::Edit1Change() {}
+void TForm1::Edit1Change() {
+    // Only the first seven bytes of the 932 form decide. The copy is cut to
+    // the buffer: seven pasted double-byte characters are 14 bytes.
+    std::array<char, 12> code{};
+    const AnsiString text = ToAnsi(Edit1->text());
+    text.copy(code.data(), code.size() - 1);
+    CloseResult();
+    // A shorter text ends in the buffer's zero bytes, which are no digits.
+    Button1->setEnabled(std::all_of(code.begin(), code.begin() + kCodeDigits,
+                                    [](char byte) { return byte >= '0' && byte <= '9'; }));
+}
 
-void TForm1::Button1Click() {}
+void TForm1::Button1Click() {
+    AnsiString result;
+    if (RadioButton1->isChecked()) {
+        // The store answers from the prefecture that choosing it loaded.
+        result = SearchProg->GetPostalCode(ToAnsi(ComboBox2->currentText()),
+                                           ToAnsi(ComboBox3->currentText()));
+    } else {
+        result = SearchProg->GetAddresses(ToAnsi(Edit1->text()));
+    }
+    Button1->setEnabled(false);
+    Label6->setEnabled(true);
+    Memo1->setEnabled(true);
+    Memo1->setPlainText(result == kNoResult
+                            ? QStringLiteral("該当するデータが見つかりませんでした！")
+                            : ToQString(result));
+    Button2->setEnabled(true);
+}
 
-void TForm1::Button2Click() {}
+void TForm1::Button2Click() {
+    // The box keeps lines apart with "\n"; pasted elsewhere they want "\r\n".
+    QString text = Memo1->toPlainText();
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    QGuiApplication::clipboard()->setText(text);
+    MessageBeep(MB_ICONERROR);
+    ShowMessageDialog(u"検索結果をテキストデータとして任意の箇所に貼り付けられます！",
+                      MessageKind::Information);
+}
 
 void TForm1::Exit1Click() {
     Application->Terminate();
@@ -227,10 +340,61 @@ void TForm1::About1Click() {
     AboutBox->exec();
 }
 
-void TForm1::Download1Click() {}
+void TForm1::Download1Click() {
+    const auto lines = ReadFirstNonEmptyLines(WideToUtf8(kLinkFile), kLinkLine);
+    if (lines && lines->size() == kLinkLine) {
+        const AnsiString& link = lines->back();
+        if (link.size() <= kMaxLinkBytes && CurrentLinkOpener()(ToQString(link))) {
+            return;
+        }
+    }
+    // One report for every failure, with no word on which it was.
+    MessageBeep(MB_ICONERROR);
+    ShowMessageDialog(u"エラーが発生したため、処理を中止します！", MessageKind::Error);
+}
+
+void TForm1::CloseList(QLabel* label, QComboBox* list) {
+    label->setEnabled(false);
+    SetListText(list, kPlaceholder);
+    list->setCurrentIndex(0);
+    list->setEnabled(false);
+}
+
+void TForm1::OpenNextList(QComboBox* list, int& prevIndex, QLabel* nextLabel, QComboBox* next,
+                          AnsiString (SearchProgram::*lookup)(AnsiString)) {
+    CloseList(Label3, ComboBox3);
+    Button1->setEnabled(false);
+    CloseResult();
+    if (list->currentIndex() == 0) {
+        prevIndex = 0;
+        return;
+    }
+    FillList(next, (SearchProg->*lookup)(ToAnsi(list->currentText())));
+    prevIndex = list->currentIndex();
+    nextLabel->setEnabled(true);
+    next->setEnabled(true);
+}
+
+void TForm1::FillList(QComboBox* list, const AnsiString& names) {
+    SetListText(list, kNoItem + names);
+    list->setCurrentIndex(0);
+}
+
+void TForm1::CloseResult() {
+    Label6->setEnabled(false);
+    Memo1->setPlainText(QString());
+    Memo1->setEnabled(false);
+    Button2->setEnabled(false);
+}
 
 void TForm1::FormDestroy() {
     if (SearchProg != nullptr) {
         delete SearchProg;
     }
+}
+
+LinkOpener SetLinkOpener(LinkOpener opener) {
+    LinkOpener previous = std::move(CurrentLinkOpener());
+    CurrentLinkOpener() = opener ? std::move(opener) : LinkOpener(OpenWithDesktop);
+    return previous;
 }

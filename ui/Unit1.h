@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 #include "postal/SearchProgram.h"
 #include "ui_Unit1.h"
@@ -48,7 +49,26 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void ConnectHandlers();
     void ShowEditPopup(QMenu* menu, QWidget* box, const QPoint& globalPos);
     void UpdateEditActions();
+
+    // A list of the cascade changed to another item: the town list, the search
+    // and the result close; unless the placeholder was chosen, the list below
+    // is filled from the store and opened, and the chosen item remembered.
+    void OpenNextList(QComboBox* list, int& prevIndex, QLabel* nextLabel, QComboBox* next,
+                      AnsiString (SearchProgram::*lookup)(AnsiString));
+    // Leaves a list with its placeholder item alone, chosen, and disabled.
+    void CloseList(QLabel* label, QComboBox* list);
+    // The placeholder item followed by the store's names, item 0 chosen.
+    void FillList(QComboBox* list, const AnsiString& names);
+    // No result shown and nothing to copy.
+    void CloseResult();
 };
 
 // The main window of the running program.
 extern TForm1* Form1;
+
+// Opens the latest-version link with whatever the desktop associates with it
+// (QDesktopServices); true when that worked.
+using LinkOpener = std::function<bool(const QString& link)>;
+// Puts another opener in place (tests record with one); an empty one brings
+// the desktop's back. Returns the opener that was in place.
+LinkOpener SetLinkOpener(LinkOpener opener);
