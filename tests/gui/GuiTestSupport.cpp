@@ -25,6 +25,14 @@ bool UseRealList(testing_support::RunFolder& folder) {
     return true;
 }
 
+void ShowActive(QWidget* window) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window)) {
+        qWarning("%s did not become active", qPrintable(window->objectName()));
+    }
+}
+
 QWidget* WhileModal(const std::function<void()>& action,
                     const std::function<void(QWidget*)>& onShown) {
     QWidget* shown = nullptr;
@@ -42,6 +50,16 @@ QWidget* WhileModal(const std::function<void()>& action,
     action();
     timer.stop();
     return shown;
+}
+
+std::vector<std::string> SmallList() {
+    using testing_support::ListLine;
+    return {
+        ListLine("0600000", "北海道", "札幌市中央区", "以下に掲載がない場合"),
+        ListLine("0640941", "北海道", "札幌市中央区", "旭ケ丘"),
+        ListLine("0400000", "北海道", "函館市", "以下に掲載がない場合"),
+        ListLine("0300000", "青森県", "青森市", "以下に掲載がない場合"),
+    };
 }
 
 QString Q(std::u16string_view text) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -26,11 +27,19 @@ class WorkingFolder {
 // a copy: the store only reads it). False when the list is absent.
 bool UseRealList(testing_support::RunFolder& folder);
 
+// Shows a window and makes it the active one, as the shortcuts need.
+void ShowActive(QWidget* window);
+
 // Runs `action`, which is expected to open a modal dialog, and runs `onShown`
 // on that dialog from inside its event loop; `onShown` must close it.
 // Returns the dialog that was shown, or nullptr when none was.
 QWidget* WhileModal(const std::function<void()>& action,
                     const std::function<void(QWidget*)>& onShown);
+
+// A small national list (UTF-8 lines): 北海道 with the cities 札幌市中央区
+// (towns "以下に掲載がない場合" 0600000 and 旭ケ丘 0640941) and 函館市, then
+// 青森県 with 青森市.
+std::vector<std::string> SmallList();
 
 // A UTF-16 text as QString; a 932 text as QString.
 QString Q(std::u16string_view text);

@@ -1,5 +1,6 @@
 // The main window as it stands after start-up: layout, starting states, the
 // prefecture list, and the keys and menus that belong to the layout.
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,17 +13,11 @@
 #include "ui/Unit2.h"
 
 using gui_testing::Q;
-using testing_support::ListLine;
 using testing_support::RunFolder;
 
 namespace {
 
-// Two prefectures, the first with two towns.
-const std::vector<std::string> kSmallList = {
-    ListLine("0600000", "北海道", "札幌市中央区", "以下に掲載がない場合"),
-    ListLine("0640941", "北海道", "札幌市中央区", "旭ケ丘"),
-    ListLine("0300000", "青森県", "青森市", "以下に掲載がない場合"),
-};
+const std::vector<std::string> kSmallList = gui_testing::SmallList();
 
 QStringList ItemsOf(const QComboBox* list) {
     QStringList items;
@@ -112,11 +107,7 @@ TForm1& MainWindowLayoutTest::Build(const std::vector<std::string>& list) {
 }
 
 TForm1& MainWindowLayoutTest::ShowActive(TForm1& form) {
-    form.show();
-    QApplication::setActiveWindow(&form);
-    if (!QTest::qWaitForWindowActive(&form)) {
-        qWarning("the main window did not become active");
-    }
+    gui_testing::ShowActive(&form);
     return form;
 }
 
@@ -214,6 +205,10 @@ void MainWindowLayoutTest::controls_settingsThatShapeInput() {
         QVERIFY(!list->testAttribute(Qt::WA_InputMethodEnabled));
     }
     QCOMPARE(form.Edit1->maxLength(), 7);
+    // Less the frame and the box's own margins, 4 px a side.
+    QVERIFY2(form.Edit1->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) <=
+                 form.Edit1->width() - 8,
+             "seven digits do not fit the code box");
     QVERIFY(!form.Edit1->testAttribute(Qt::WA_InputMethodEnabled));
     QCOMPARE(form.Edit1->contextMenuPolicy(), Qt::CustomContextMenu);
     QVERIFY(form.Memo1->isReadOnly());
@@ -301,6 +296,15 @@ void MainWindowLayoutTest::prefectureList_realList_placeholderThenThe47InListOrd
     QCOMPARE(ItemsOf(form_->ComboBox1), expected);
     QCOMPARE(form_->ComboBox1->currentIndex(), 0);
     QVERIFY(folder_->Presenter().messages.empty());
+
+    // Dropped down, the list shows 20 of its 48 items.
+    form_->show();
+    form_->ComboBox1->showPopup();
+    const QAbstractItemView* view = form_->ComboBox1->view();
+    const int shownHeight = view->viewport()->height();
+    QVERIFY(view->visualRect(view->model()->index(19, 0)).top() < shownHeight);
+    QVERIFY(view->visualRect(view->model()->index(20, 0)).top() >= shownHeight);
+    form_->ComboBox1->hidePopup();
 }
 
 void MainWindowLayoutTest::prefectureList_emptyList_placeholderAlone() {

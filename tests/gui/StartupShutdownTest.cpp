@@ -11,16 +11,12 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
-using testing_support::ListLine;
 using testing_support::RunFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kSmallList = {
-    ListLine("0600000", "北海道", "札幌市中央区", "以下に掲載がない場合"),
-    ListLine("0300000", "青森県", "青森市", "以下に掲載がない場合"),
-};
+const std::vector<std::string> kSmallList = gui_testing::SmallList();
 
 bool IsFatalErrorBox(const testing_support::ShownMessage& message) {
     return message.caption == u"例外 - ヌピカ" && message.kind == MessageKind::Error &&
