@@ -1,34 +1,20 @@
 #include "Entry.h"
 
+#include "FormSupport.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "platform/Exceptions.h"
-
-namespace {
-
-// What a handler of the entry or the event loop does with an exception that
-// reached it; a foreign exception is reported as one of ours without text.
-void ReportException(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Exception& e) {
-        Application->ShowException(e);
-    } catch (...) {
-        Application->ShowException(Exception(std::u16string()));
-    }
-}
-
-}  // namespace
 
 TNupikaApplication::TNupikaApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationVersion(QStringLiteral(NUPIKA_DISPLAY_VERSION));
 }
 
+// The handlers of the windows report their own exceptions (Guarded); this
+// catches whatever else leaves an event handler.
 bool TNupikaApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        ReportException(std::current_exception());
+        ReportCurrentException();
         return false;
     }
 }
@@ -49,7 +35,7 @@ int RunProgram() {
         AboutBox = new TAboutBox;
         QApplication::exec();
     } catch (...) {
-        ReportException(std::current_exception());
+        ReportCurrentException();
     }
     delete AboutBox;
     AboutBox = nullptr;

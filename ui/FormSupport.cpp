@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
 #include "platform/StringList.h"
 
 QString ToQString(const AnsiString& ansi) {
@@ -46,6 +48,16 @@ void SetListText(QComboBox* list, const AnsiString& text) {
     }
     list->clear();
     list->addItems(items);
+}
+
+void ReportCurrentException() {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+    } catch (...) {
+        Application->ShowException(Exception(std::u16string()));
+    }
 }
 
 void UseFormResources() {

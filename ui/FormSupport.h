@@ -25,6 +25,25 @@ QFont CodeBoxFont();
 // change handler does not run.
 void SetListText(QComboBox* list, const AnsiString& text);
 
+// The standard exception report for the exception being handled: one of the
+// program's own as it stands, any other as one of ours with no text. Call it
+// from a catch block only.
+void ReportCurrentException();
+
+// A handler wrapped for connecting: an exception that leaves it is reported
+// there and then, as the event loop would report it, so it never unwinds
+// through Qt's own code (which neither expects nor survives that).
+template <typename Window>
+auto Guarded(Window* window, void (Window::*handler)()) {
+    return [window, handler] {
+        try {
+            (window->*handler)();
+        } catch (...) {
+            ReportCurrentException();
+        }
+    };
+}
+
 // Makes the icons compiled into this library available (idempotent).
 void UseFormResources();
 

@@ -181,27 +181,27 @@ void TForm1::ConnectHandlers() {
     // Radio buttons run their handler when they become checked, not on every click.
     connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked) {
-            RadioButton1Click();
+            Guarded(this, &TForm1::RadioButton1Click)();
         }
     });
     connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked) {
-            RadioButton2Click();
+            Guarded(this, &TForm1::RadioButton2Click)();
         }
     });
     // activated comes from the user alone, so the lists the handlers fill
     // themselves never run a handler.
-    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
-    connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
-    connect(ComboBox3, &QComboBox::activated, this, &TForm1::ComboBox3Change);
-    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(ToolButton1, &QToolButton::clicked, this, &TForm1::Exit1Click);
-    connect(ToolButton2, &QToolButton::clicked, this, &TForm1::About1Click);
-    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
-    connect(Download1, &QAction::triggered, this, &TForm1::Download1Click);
+    connect(ComboBox1, &QComboBox::activated, this, Guarded(this, &TForm1::ComboBox1Change));
+    connect(ComboBox2, &QComboBox::activated, this, Guarded(this, &TForm1::ComboBox2Change));
+    connect(ComboBox3, &QComboBox::activated, this, Guarded(this, &TForm1::ComboBox3Change));
+    connect(Edit1, &QLineEdit::textChanged, this, Guarded(this, &TForm1::Edit1Change));
+    connect(Button1, &QPushButton::clicked, this, Guarded(this, &TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, Guarded(this, &TForm1::Button2Click));
+    connect(ToolButton1, &QToolButton::clicked, this, Guarded(this, &TForm1::Exit1Click));
+    connect(ToolButton2, &QToolButton::clicked, this, Guarded(this, &TForm1::About1Click));
+    connect(Exit1, &QAction::triggered, this, Guarded(this, &TForm1::Exit1Click));
+    connect(About1, &QAction::triggered, this, Guarded(this, &TForm1::About1Click));
+    connect(Download1, &QAction::triggered, this, Guarded(this, &TForm1::Download1Click));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -4,10 +4,12 @@
 #include <QtTest>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "GuiTestSupport.h"
 #include "platform/Exceptions.h"
 #include "ui/Entry.h"
+#include "ui/FormSupport.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -22,6 +24,40 @@ bool IsFatalErrorBox(const testing_support::ShownMessage& message) {
     return message.caption == u"例外 - ヌピカ" && message.kind == MessageKind::Error &&
            message.owner == 0;
 }
+
+// Fails the first time each way it is called: as a handler and as an event.
+class Failing : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit Failing(bool ours) : ours_(ours) {}
+
+    void Fail() { FailOnce(handlerFailed_); }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) {
+            FailOnce(eventFailed_);
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+    int calls = 0;
+
+  private:
+    void FailOnce(bool& failed) {
+        ++calls;
+        if (!std::exchange(failed, true)) {
+            if (ours_) {
+                throw EFOpenError(u"壊れています");
+            }
+            throw std::runtime_error("not ours");
+        }
+    }
+
+    bool ours_;
+    bool handlerFailed_ = false;
+    bool eventFailed_ = false;
+};
 
 }  // namespace
 
@@ -130,26 +166,26 @@ void StartupShutdownTest::exceptionLeavingHandler_isReportedAndLoopGoesOn() {
     QFETCH(QString, text);
 
     RunFolder folder;
+    Failing failing(ours);
+    // A window's handler, connected as the windows connect theirs.
     QPushButton button(QStringLiteral("失敗"));
-    int clicks = 0;
-    QObject::connect(&button, &QPushButton::clicked, [&] {
-        if (++clicks == 1) {
-            if (ours) {
-                throw EFOpenError(u"壊れています");
-            }
-            throw std::runtime_error("not ours");
-        }
-    });
+    QObject::connect(&button, &QPushButton::clicked, &failing, Guarded(&failing, &Failing::Fail));
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     QTest::mouseClick(&button, Qt::LeftButton);
+    // Any other event handler: the event loop's own report.
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&failing, &event);
+    QCoreApplication::sendEvent(&failing, &event);
 
-    QCOMPARE(clicks, 2);
+    QCOMPARE(failing.calls, 4);
     const auto& messages = folder.Presenter().messages;
-    QCOMPARE(messages.size(), std::size_t{1});
-    QCOMPARE(gui_testing::Q(messages.front().text), text);
-    QVERIFY(messages.front().caption == u"ヌピカ");
-    QCOMPARE(messages.front().kind, MessageKind::Error);
+    QCOMPARE(messages.size(), std::size_t{2});
+    for (const auto& message : messages) {
+        QCOMPARE(gui_testing::Q(message.text), text);
+        QVERIFY(message.caption == u"ヌピカ");
+        QCOMPARE(message.kind, MessageKind::Error);
+    }
 }
 
 // The program's own QApplication, so that exceptions leaving handlers meet
