@@ -236,6 +236,18 @@ void MainWindowLayoutTest::tabOrder_runsThroughTheSearchControls() {
         }
     }
     QCOMPARE(chain, expected);
+
+    // At start Tab only meets the checked radio button and the prefecture
+    // list: the unchecked radio button is no tab stop, the rest is disabled.
+    ShowActive(form);
+    form.RadioButton1->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{QStringLiteral("ComboBox1"), QStringLiteral("RadioButton1"),
+                                   QStringLiteral("ComboBox1")}));
     for (QWidget* takesNoFocus :
          {static_cast<QWidget*>(form.ToolBar1), static_cast<QWidget*>(form.ToolButton1),
           static_cast<QWidget*>(form.ToolButton2)}) {
