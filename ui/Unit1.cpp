@@ -20,10 +20,9 @@ TForm1* Form1 = nullptr;
 namespace {
 
 // A list's placeholder item, alone or followed by the store's names.
-const AnsiString kPlaceholder = Ansi(u"（なし）");
-const AnsiString kNoItem = kPlaceholder + "\n";
+constexpr std::u16string_view kPlaceholder = u"（なし）";
 // The store's answer when a search finds nothing.
-const AnsiString kNoResult = Ansi(u"該当なし！");
+constexpr std::u16string_view kNoResult = u"該当なし！";
 constexpr std::size_t kCodeDigits = 7;
 
 // The latest-version link: the sixth non-empty line of a file in the working
@@ -89,9 +88,7 @@ TForm1::TForm1(QWidget* parent)
         // The store only uses the handle as the owner of its message boxes, so
         // asking for it must not force the native window into being: 0 is fine.
         SearchProg = new SearchProgram(static_cast<WindowHandle>(internalWinId()));
-        const AnsiString names = SearchProg->BuildPrefectureFiles();
-        SetListText(ComboBox1, kNoItem + names);
-        ComboBox1->setCurrentIndex(0);
+        FillList(ComboBox1, SearchProg->BuildPrefectureFiles());
     } catch (...) {
         // The window is not going to exist, so neither is its cache.
         FormDestroy();
@@ -316,7 +313,7 @@ void TForm1::Button1Click() {
     Button1->setEnabled(false);
     Label6->setEnabled(true);
     Memo1->setEnabled(true);
-    Memo1->setPlainText(result == kNoResult
+    Memo1->setPlainText(result == Ansi(kNoResult)
                             ? QStringLiteral("該当するデータが見つかりませんでした！")
                             : ToQString(result));
     Button2->setEnabled(true);
@@ -355,7 +352,7 @@ void TForm1::Download1Click() {
 
 void TForm1::CloseList(QLabel* label, QComboBox* list) {
     label->setEnabled(false);
-    SetListText(list, kPlaceholder);
+    SetListText(list, Ansi(kPlaceholder));
     list->setCurrentIndex(0);
     list->setEnabled(false);
 }
@@ -376,7 +373,7 @@ void TForm1::OpenNextList(QComboBox* list, int& prevIndex, QLabel* nextLabel, QC
 }
 
 void TForm1::FillList(QComboBox* list, const AnsiString& names) {
-    SetListText(list, kNoItem + names);
+    SetListText(list, Ansi(kPlaceholder) + "\n" + names);
     list->setCurrentIndex(0);
 }
 
