@@ -236,13 +236,17 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
                 if (field != code) {
                     continue;
                 }
+                // Both fields are read before anything is written, so a record
+                // too short to read leaves no half address behind.
+                const std::u16string& city = recordFields.Strings(kRecordCity);
+                const std::u16string& town = recordFields.Strings(kRecordTown);
                 if (hitWritten) {
                     result += "\r\n";
                 }
                 hitWritten = true;
                 result += prefecture;
-                result += WideToAnsi(recordFields.Strings(kRecordCity));
-                result += WideToAnsi(recordFields.Strings(kRecordTown));
+                AppendWideAsAnsi(city, result);
+                AppendWideAsAnsi(town, result);
             }
         }
     } catch (const Exception& e) {

@@ -123,6 +123,14 @@ TEST_F(Lookup, PrefectureNamesThatLeaveTheCacheFolderAreRefused) {
     }
 }
 
+TEST_F(Lookup, ShortRecordEndsTheCodeLookupWithTheWholeHitsBeforeIt) {
+    testing_support::WriteFile(run_.Cache() / "北海道.dat",
+                               A("0600004,札幌市,北\r\n0600004,札幌市\r\n0600004,札幌市,南\r\n"));
+    EXPECT_EQ(Addresses("0600004"), "北海道札幌市北");
+    ASSERT_EQ(run_.Presenter().messages.size(), 1u);
+    EXPECT_NE(run_.Presenter().messages[0].text.find(u"EStringListError"), std::u16string::npos);
+}
+
 TEST_F(Lookup, ShortRecordRaisesOutOfTheAddressModeScans) {
     testing_support::WriteFile(run_.Cache() / "青森県.dat", "0390000\r\n");
     Cities("北海道");
