@@ -1,8 +1,80 @@
 #include "Entry.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <memory>
+
 #include "FormSupport.h"
 #include "Unit1.h"
 #include "Unit2.h"
+
+namespace {
+
+// Ctrl+C in the terminal that started the program, the session's SIGTERM and a
+// closed terminal end the program the way the Exit command does, so that the
+// normal teardown removes the cache. The signal handler only writes a byte;
+// the event loop reads it and asks for the end.
+class EndOnSignals {
+  public:
+    EndOnSignals() {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) {
+            fds_[0] = fds_[1] = -1;
+            return;  // the program still runs; a signal then just ends it
+        }
+        writeEnd_ = fds_[0];
+        notifier_ = std::make_unique<QSocketNotifier>(fds_[1], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            char byte;
+            if (::read(fds_[1], &byte, 1) == 1) {
+                Application->Terminate();
+            }
+        });
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int i = 0; i < kSignalCount; ++i) {
+            ::sigaction(kSignals[i], &action, &previous_[i]);
+        }
+    }
+    ~EndOnSignals() {
+        if (fds_[0] < 0) {
+            return;
+        }
+        for (int i = 0; i < kSignalCount; ++i) {
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+        }
+        writeEnd_ = -1;
+        notifier_.reset();
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    EndOnSignals(const EndOnSignals&) = delete;
+    EndOnSignals& operator=(const EndOnSignals&) = delete;
+
+  private:
+    static constexpr int kSignalCount = 3;
+    static constexpr int kSignals[kSignalCount] = {SIGINT, SIGTERM, SIGHUP};
+
+    static void OnSignal(int) {
+        const int saved = errno;
+        if (writeEnd_ >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(writeEnd_, "x", 1);
+        }
+        errno = saved;
+    }
+
+    static inline volatile sig_atomic_t writeEnd_ = -1;
+    int fds_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction previous_[kSignalCount] {};
+};
+
+}  // namespace
 
 TNupikaApplication::TNupikaApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationVersion(QStringLiteral(NUPIKA_DISPLAY_VERSION));
@@ -20,6 +92,7 @@ bool TNupikaApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 int RunProgram() {
+    EndOnSignals endOnSignals;
     try {
         // Terminate only posts the end: whoever asked for it carries on, and
         // the loop ends once it gets back to its queue.

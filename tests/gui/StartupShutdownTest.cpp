@@ -2,6 +2,7 @@
 // window, every way of ending removes it, and failures are reported.
 #include <QPushButton>
 #include <QtTest>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -104,6 +105,8 @@ void StartupShutdownTest::run_everyEndDestroysAboutBoxThenWindowAndRemovesCache_
     QTest::newRow("Exit command by Ctrl+E") << true << QStringLiteral("ctrl+e");
     QTest::newRow("Exit command from the toolbar") << true << QStringLiteral("toolbar");
     QTest::newRow("close box") << true << QStringLiteral("close");
+    QTest::newRow("SIGTERM") << true << QStringLiteral("sigterm");
+    QTest::newRow("Ctrl+C in the terminal") << true << QStringLiteral("sigint");
     QTest::newRow("fatal error at start-up") << false << QString();
 }
 
@@ -134,6 +137,10 @@ void StartupShutdownTest::run_everyEndDestroysAboutBoxThenWindowAndRemovesCache(
                 QTest::mouseClick(Form1->ToolButton1, Qt::LeftButton);
             } else if (how == QStringLiteral("close")) {
                 Form1->close();
+            } else if (how == QStringLiteral("sigterm")) {
+                ::raise(SIGTERM);
+            } else if (how == QStringLiteral("sigint")) {
+                ::raise(SIGINT);
             }
         },
         Qt::QueuedConnection);
