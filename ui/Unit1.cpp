@@ -385,9 +385,10 @@ void TForm1::CloseResult() {
 }
 
 void TForm1::FormDestroy() {
-    if (SearchProg != nullptr) {
-        delete SearchProg;
-    }
+    // Deleting the store removes the cache. The field is cleared so that a
+    // second call deletes nothing.
+    delete SearchProg;
+    SearchProg = nullptr;
 }
 
 LinkOpener SetLinkOpener(LinkOpener opener) {
