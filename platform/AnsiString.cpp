@@ -137,8 +137,24 @@ void AnsiToWideInto(std::string_view ansi, std::u16string& out) {
     const std::size_t n = ansi.size();
     char16_t* o = out.data();
     for (std::size_t i = 0; i < n; ++i) {
+        // ASCII stands for itself in code page 932; the list's runs of digits,
+        // quotes and commas go eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t eight;
+            std::memcpy(&eight, in + i, 8);
+            if ((eight & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            for (int k = 0; k < 8; ++k) {
+                *o++ = in[i + k];
+            }
+            i += 8;
+        }
+        if (i >= n) {
+            break;
+        }
         const unsigned char b = in[i];
-        if (b < 0x80) {  // ASCII stands for itself in code page 932
+        if (b < 0x80) {
             *o++ = b;
             continue;
         }
@@ -163,6 +179,10 @@ void AppendWideAsAnsi(std::u16string_view wide, AnsiString& out) {
     const std::size_t n = wide.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t c = wide[i];
+        if (c < 0x80) {  // ASCII stands for itself
+            *o++ = static_cast<char>(c);
+            continue;
+        }
         const std::uint16_t code = t.encode[c];
         if (code <= 0xFF) {
             *o++ = static_cast<char>(code);
