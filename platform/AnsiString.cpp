@@ -136,36 +136,32 @@ void AnsiToWideInto(std::string_view ansi, std::u16string& out) {
     const auto* in = reinterpret_cast<const unsigned char*>(ansi.data());
     const std::size_t n = ansi.size();
     char16_t* o = out.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        // ASCII stands for itself in code page 932; the list's runs of digits,
-        // quotes and commas go eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t eight;
-            std::memcpy(&eight, in + i, 8);
-            if ((eight & 0x8080808080808080ULL) != 0) {
-                break;
-            }
-            for (int k = 0; k < 8; ++k) {
-                *o++ = in[i + k];
-            }
-            i += 8;
-        }
-        if (i >= n) {
-            break;
-        }
+    std::size_t i = 0;
+    while (i < n) {
         const unsigned char b = in[i];
         if (b < 0x80) {
-            *o++ = b;
+            // ASCII stands for itself in code page 932; the list's runs of
+            // digits, quotes and commas go eight bytes at a time.
+            std::uint64_t eight;
+            while (i + 8 <= n &&
+                   (std::memcpy(&eight, in + i, 8), eight & 0x8080808080808080ULL) == 0) {
+                for (int k = 0; k < 8; ++k) {
+                    *o++ = in[i + k];
+                }
+                i += 8;
+            }
+            while (i < n && in[i] < 0x80) {
+                *o++ = in[i++];
+            }
             continue;
         }
         char16_t c = t.single[b];
-        if (c == kUnmapped && t.isLead[b]) {
-            if (i + 1 < n && IsTrailByte(in[i + 1])) {
-                c = t.pair[b][in[++i]];
-            }
-            // else a lead byte without its trail: the next byte starts afresh,
-            // so a broken character never swallows a line break.
+        ++i;
+        if (c == kUnmapped && t.isLead[b] && i < n && IsTrailByte(in[i])) {
+            c = t.pair[b][in[i++]];
         }
+        // A lead byte without its trail leaves the next byte to start afresh,
+        // so a broken character never swallows a line break.
         *o++ = c == kUnmapped ? kReplacement : c;
     }
     out.resize(static_cast<std::size_t>(o - out.data()));
