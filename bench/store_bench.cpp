@@ -7,7 +7,7 @@
 // iconv decoding the same list from code page 932 to UTF-16, nothing else.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +32,9 @@ std::string ReadAll(const std::string& path) {
     return out.str();
 }
 
-// A folder laid out as the program's own, holding the national list.
+// A folder laid out as the program's own, holding the national list. Start-up
+// and the lookups each have their own: every start-up ends by removing its
+// folder's cache, which the lookups' store must keep.
 class BenchFolder {
   public:
     BenchFolder() {
@@ -44,43 +46,76 @@ class BenchFolder {
         root_ = pattern;
         fs::create_directory(root_ / "data");
         fs::copy_file(NUPIKA_REAL_LIST, root_ / "data" / "KEN_ALL.CSV");
-        Application->OverrideExeName((root_ / "nupika").string());
-        Application->Title = u"ヌピカ";
     }
     ~BenchFolder() { fs::remove_all(root_); }
+
+    const fs::path& Root() const { return root_; }
+
+    // Makes the next store take this folder as its own; returns the owner
+    // window handle to build it with.
+    WindowHandle Use() const {
+        Application->OverrideExeName((root_ / "nupika").string());
+        return 0;
+    }
 
   private:
     fs::path root_;
 };
 
-BenchFolder* folder = nullptr;
+// The argument that makes this program one start-up and nothing else.
+constexpr char kStartUpOnce[] = "--nupika-start-up-once";
 
-void StartUpOnce() {
-    SearchProgram store(0);
+void StartUpOnce(const BenchFolder& folder) {
+    SearchProgram store(folder.Use());
     benchmark::DoNotOptimize(store.BuildPrefectureFiles());
 }
 
-// Peak resident memory of one start-up, measured in a child process so that
-// nothing else this program holds is counted.
-double StartUpPeakMiB() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        StartUpOnce();
-        ::_exit(0);
+// Peak resident memory of the running process (VmHWM), in KiB.
+long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// One start-up in a fresh process of this program, which writes its own peak
+// resident memory into the folder. The peak a parent learns from wait4 would
+// also count the pages the child held of the parent before its exec.
+double StartUpPeakMiB(const BenchFolder& folder) {
+    std::string self = "store_bench";
+    std::string flag = kStartUpOnce;
+    std::string root = folder.Root().string();
+    char* const args[] = {self.data(), flag.data(), root.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) {
+        return -1.0;
     }
     int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    ::waitpid(child, &status, 0);
+    std::ifstream peak(folder.Root() / "peak_kib");
+    long kib = -1;
+    peak >> kib;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? static_cast<double>(kib) / 1024.0 : -1.0;
 }
 
 void StartUp(benchmark::State& state) {
+    const BenchFolder folder;
     for (auto _ : state) {
-        StartUpOnce();
+        StartUpOnce(folder);
     }
-    state.counters["peak_MiB"] = StartUpPeakMiB();
+    state.counters["peak_MiB"] = StartUpPeakMiB(folder);
 }
-BENCHMARK(StartUp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Start-up and its yardstick are compared by their medians over interleaved
+// repetitions: file writes and page faults make single runs wander.
+BENCHMARK(StartUp)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void IconvDecode(benchmark::State& state) {
     const std::string bytes = ReadAll(NUPIKA_REAL_LIST);
@@ -97,11 +132,16 @@ void IconvDecode(benchmark::State& state) {
     }
     iconv_close(cd);
 }
-BENCHMARK(IconvDecode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(IconvDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 // A store split once for the lookups, and queries drawn from the list.
 struct LookupFixture {
-    SearchProgram store{0};
+    BenchFolder folder;
+    SearchProgram store{folder.Use()};
     std::vector<AnsiString> prefectures;
     struct Address {
         AnsiString prefecture, city, town, code;
@@ -188,6 +228,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
+                continue;
+            }
             const std::string name = run.benchmark_name();
             times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
         }
@@ -198,20 +241,35 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == kStartUpOnce) {
+        Application->OverrideExeName((fs::path(argv[2]) / "nupika").string());
+        {
+            SearchProgram store(0);
+            benchmark::DoNotOptimize(store.BuildPrefectureFiles());
+        }
+        std::ofstream(fs::path(argv[2]) / "peak_kib") << PeakKiB() << '\n';
+        return 0;
+    }
     if (std::string(NUPIKA_REAL_LIST).empty() || !fs::exists(NUPIKA_REAL_LIST)) {
         std::fprintf(stderr, "ken_all.zip is absent from ../shared/data: nothing to measure\n");
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    BenchFolder bench;
-    folder = &bench;
+    // Repetitions of the two start-up benchmarks take turns, so that a slow
+    // spell of the machine does not fall on one of them alone.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    Application->Title = u"ヌピカ";
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     delete lookups;
     const auto startUp = reporter.times.find("StartUp");
     const auto yardstick = reporter.times.find("IconvDecode");
     if (startUp != reporter.times.end() && yardstick != reporter.times.end()) {
-        std::printf("start-up / iconv decode = %.2f\n", startUp->second / yardstick->second);
+        std::printf("start-up / iconv decode = %.2f (medians)\n",
+                    startUp->second / yardstick->second);
     }
     benchmark::Shutdown();
     return 0;
