@@ -125,24 +125,24 @@ void AppendUtf16(std::string& out, std::u16string_view text, bool bigEndian) {
     }
 }
 
-// Picks the encoding by the byte-order mark; for a marked file, decodes the
-// text after the mark. An unmarked file is left to the caller (empty result).
-std::u16string DecodeMarkedText(std::string_view bytes, TextEncoding& encoding) {
+// The encoding a file's byte-order mark names, and the mark's length; a file
+// without a mark is code page 932 from its first byte.
+TextEncoding EncodingByMark(std::string_view bytes, std::size_t& markLength) {
     auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-    if (startsWith("\xEF\xBB\xBF")) {
-        encoding = TextEncoding::Utf8;
-        return Utf8ToWide(bytes.substr(3));
+    const struct {
+        std::string_view mark;
+        TextEncoding encoding;
+    } marks[] = {{"\xEF\xBB\xBF", TextEncoding::Utf8},
+                 {"\xFF\xFE", TextEncoding::Utf16LE},
+                 {"\xFE\xFF", TextEncoding::Utf16BE}};
+    for (const auto& m : marks) {
+        if (startsWith(m.mark)) {
+            markLength = m.mark.size();
+            return m.encoding;
+        }
     }
-    if (startsWith("\xFF\xFE")) {
-        encoding = TextEncoding::Utf16LE;
-        return DecodeUtf16(bytes.substr(2), false);
-    }
-    if (startsWith("\xFE\xFF")) {
-        encoding = TextEncoding::Utf16BE;
-        return DecodeUtf16(bytes.substr(2), true);
-    }
-    encoding = TextEncoding::Ansi;
-    return {};
+    markLength = 0;
+    return TextEncoding::Ansi;
 }
 
 // Where the line starting at `pos` ends: at the next CR or LF, or the end.
@@ -333,12 +333,20 @@ void TStringList::LoadFromFile(std::u16string_view fileName) {
         ThrowOpenError(fileName,
                        error == EINVAL ? u"通常のファイルではありません" : SystemError(error));
     }
-    TextEncoding encoding = TextEncoding::Ansi;
-    const std::u16string text = DecodeMarkedText(bytes, encoding);
-    if (encoding == TextEncoding::Ansi) {
-        SetAnsiText(bytes);
-    } else {
-        SetText(text);
+    std::size_t markLength = 0;
+    const TextEncoding encoding = EncodingByMark(bytes, markLength);
+    const std::string_view text = std::string_view(bytes).substr(markLength);
+    switch (encoding) {
+        case TextEncoding::Ansi:
+            SetAnsiText(text);
+            break;
+        case TextEncoding::Utf8:
+            SetText(Utf8ToWide(text));
+            break;
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16BE:
+            SetText(DecodeUtf16(text, encoding == TextEncoding::Utf16BE));
+            break;
     }
     encoding_ = encoding;
 }
