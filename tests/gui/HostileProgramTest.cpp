@@ -12,22 +12,13 @@
 #include "ui/Unit2.h"
 
 using testing_support::A;
-using testing_support::ListLine;
+using testing_support::AnsiListLine;
+using testing_support::WithRawBytes;
 namespace fs = std::filesystem;
 
 namespace {
 
 using namespace std::string_literals;
-
-std::string Line(const std::string& code, const std::string& prefecture) {
-    return A(ListLine(code, prefecture, "市", "町")) + "\r\n";
-}
-
-// A list line whose prefecture is raw bytes, valid 932 or not.
-std::string LineWithRawPrefecture(const std::string& code, const std::string& bytes) {
-    std::string line = Line(code, "PREF");
-    return line.replace(line.find("PREF"), 4, bytes);
-}
 
 // What a user does in a window that came up: every prefecture, city and town
 // by arrow keys with a search at the end, then a code search, then Ctrl+E.
@@ -62,19 +53,19 @@ class HostileProgramTest : public QObject {
 void HostileProgramTest::brokenList_endsCleanlyWithNothingOutsideTouched_data() {
     QTest::addColumn<QByteArray>("list");  // @SIBLING@ names the folder beside the run folder
     QTest::addColumn<QString>("failure");  // class named by the fatal box, or empty for none
-    const std::string good = Line("0600001", "北海道") + Line("0300001", "青森県");
+    const std::string good = AnsiListLine("0600001", "北海道") + AnsiListLine("0300001", "青森県");
     auto row = [](const char* name, const std::string& list, const char* failure) {
         QTest::newRow(name) << QByteArray::fromStdString(list) << QString::fromUtf8(failure);
     };
     row("empty list", "", "");
     row("line of seven fields", good + A("1,2,0600002,4,5,6,北海道\r\n"), "EStringListError");
-    row("name leaving the folder", good + Line("0600003", "../../@SIBLING@/victim"),
+    row("name leaving the folder", good + AnsiListLine("0600003", "../../@SIBLING@/victim"),
         "EFCreateError");
     row("NUL, invalid bytes, CR-only ends",
-        good + LineWithRawPrefecture("0600004", "\x85\x40\x81") + "1,2,0600005,4,5,6,a,\0,y\r"s +
-            Line("0600006", "北海道"),
+        good + WithRawBytes(AnsiListLine("0600004", "PREF"), "PREF", "\x85\x40\x81") +
+            "1,2,0600005,4,5,6,a,\0,y\r"s + AnsiListLine("0600006", "北海道"),
         "");
-    row("list not sorted", good + Line("0600007", "北海道"), "");
+    row("list not sorted", good + AnsiListLine("0600007", "北海道"), "");
     row("list that is a folder", "@FOLDER@", "EFOpenError");
     row("cache folder that is a link", "@LINK@" + good, "");
 }

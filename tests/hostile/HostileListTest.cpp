@@ -16,6 +16,7 @@ namespace {
 
 using hostile::Scene;
 using testing_support::A;
+using testing_support::AnsiListLine;
 using testing_support::ListLine;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
@@ -33,16 +34,10 @@ struct HostileCase {
     std::function<void(Scene&)> beforeDestroy = {};
 };
 
-std::string Line(const std::string& code, const std::string& prefecture,
-                 const std::string& city = "市", const std::string& town = "町") {
-    return A(ListLine(code, prefecture, city, town)) + "\r\n";
-}
-
 // A list line whose `marker` (ASCII, in the prefecture or city) stands for raw bytes.
 std::string RawLine(const std::string& marker, const std::string& bytes,
                     const std::string& prefecture = "北海道", const std::string& city = "市") {
-    std::string line = Line("0600002", prefecture, city);
-    return line.replace(line.find(marker), marker.size(), bytes);
+    return testing_support::WithRawBytes(AnsiListLine("0600002", prefecture, city), marker, bytes);
 }
 
 // A line of `count` plain fields: the code in field 2 and 岩手県 in field 6 when they exist.
@@ -200,7 +195,8 @@ TEST(HostileList, LinesOfZeroToNineFieldsStopTheSplitWhereAFieldIsMissing) {
                                               : A("北海道\n岩手県\n青森県\n");
         RunHostile(
             {.what = "short line",
-             .list = Line("0600001", "北海道") + LineOfFields(count) + Line("0300001", "青森県"),
+             .list = AnsiListLine("0600001", "北海道") + LineOfFields(count) +
+                     AnsiListLine("0300001", "青森県"),
              .names = names,
              .box = count <= 8 ? std::vector{kIndexFailure} : std::vector<std::u16string>{}});
     }
@@ -210,7 +206,7 @@ TEST(HostileList, QuotesNeverClosedOrInsideCodesAndCities) {
     const HostileCase cases[] = {
         {.what = "quote never closed in the town area takes the rest of the line",
          .list =
-             Line("0600001", "北海道") +
+             AnsiListLine("0600001", "北海道") +
              A("01101,\"060  \",\"0600002\",\"ｶﾅ\",\"ｶﾅ\",\"ｶﾅ\",\"北海道\",\"市\",\"町,0,0,0\r\n"),
          .names = A("北海道\n"),
          .check =
@@ -219,12 +215,13 @@ TEST(HostileList, QuotesNeverClosedOrInsideCodesAndCities) {
                            A("0600001,市,町\r\n0600002,市,町,0,0,0\r\n"));
              }},
         {.what = "quote never closed in the code leaves three fields",
-         .list = Line("0600001", "北海道") + A("01101,060,\"0600002,x,x,x,北海道,市,町\r\n"),
+         .list =
+             AnsiListLine("0600001", "北海道") + A("01101,060,\"0600002,x,x,x,北海道,市,町\r\n"),
          .names = A("北海道\n"),
          .box = {kIndexFailure}},
         // The code is one double quote, so its cache record splits into one field.
         {.what = "code that is a double quote",
-         .list = Line("\"\"", "北海道"),
+         .list = AnsiListLine("\"\"", "北海道"),
          .names = A("北海道\n"),
          .check =
              [](Scene& scene, SearchProgram& store) {
@@ -235,7 +232,7 @@ TEST(HostileList, QuotesNeverClosedOrInsideCodesAndCities) {
              }},
         // The city starts with a double quote, so its record splits into two fields.
         {.what = "city that starts with a double quote",
-         .list = Line("0600001", "北海道", "\"\"市"),
+         .list = AnsiListLine("0600001", "北海道", "\"\"市"),
          .names = A("北海道\n"),
          .check =
              [](Scene& scene, SearchProgram& store) {
@@ -252,8 +249,8 @@ TEST(HostileList, QuotesNeverClosedOrInsideCodesAndCities) {
 }
 
 TEST(HostileList, BrokenBytesAndLineEndsKeepFieldAndLineBoundaries) {
-    const std::string hokkaido = Line("0600001", "北海道");
-    const std::string aomori = Line("0300001", "青森県");
+    const std::string hokkaido = AnsiListLine("0600001", "北海道");
+    const std::string aomori = AnsiListLine("0300001", "青森県");
     const std::string bare = A(ListLine("0600001", "北海道", "市", "町"));
     const std::string bare2 = A(ListLine("0300001", "青森県", "市", "町"));
     const std::string bare3 = A(ListLine("0200001", "岩手県", "市", "町"));
@@ -311,7 +308,7 @@ TEST(HostileList, BrokenBytesAndLineEndsKeepFieldAndLineBoundaries) {
          .names = A("北海道\n"),
          .box = {kIndexFailure}},
         {.what = "single line of 10 MB",
-         .list = Line("0600001", "北海道", "市", std::string(kTenMegabytes, 'x')),
+         .list = AnsiListLine("0600001", "北海道", "市", std::string(kTenMegabytes, 'x')),
          .names = A("北海道\n"),
          .check =
              [](Scene&, SearchProgram& store) {
@@ -328,32 +325,32 @@ std::string TenThousandPrefectures() {
     std::string list;
     for (int i = 0; i < 10000; ++i) {
         const std::string n = std::to_string(i);
-        list += Line(std::to_string(1000000 + i), "P" + std::string(5 - n.size(), '0') + n);
+        list += AnsiListLine(std::to_string(1000000 + i), "P" + std::string(5 - n.size(), '0') + n);
     }
     return list;
 }
 
 TEST(HostileList, PrefectureNamesThatCannotBeOneFileOrComeOutOfOrder) {
-    const std::string hokkaido = Line("0600001", "北海道");
+    const std::string hokkaido = AnsiListLine("0600001", "北海道");
     const HostileCase cases[] = {
         {.what = "name that is a slash",
-         .list = Line("0600001", "/") + hokkaido,
+         .list = AnsiListLine("0600001", "/") + hokkaido,
          .names = "/\n",
          .box = {kCreateFailure}},
         {.what = "name holding a slash",
-         .list = Line("0600001", "a/b") + hokkaido,
+         .list = AnsiListLine("0600001", "a/b") + hokkaido,
          .names = "a/b\n",
          .box = {kCreateFailure}},
         {.what = "name that is one dot",
-         .list = Line("0600001", ".") + hokkaido,
+         .list = AnsiListLine("0600001", ".") + hokkaido,
          .names = ".\n",
          .box = {kCreateFailure}},
         {.what = "name leading out to the sibling folder",
-         .list = Line("0600001", "../../../@SIBLING@/victim"),
+         .list = AnsiListLine("0600001", "../../../@SIBLING@/victim"),
          .names = "../../../@SIBLING@/victim\n",
          .box = {kCreateFailure}},
         {.what = "name of blanks in quotes",
-         .list = Line("0600001", "   ") + hokkaido,
+         .list = AnsiListLine("0600001", "   ") + hokkaido,
          .names = A("   \n北海道\n"),
          .check =
              [](Scene& scene, SearchProgram&) {
@@ -374,7 +371,8 @@ TEST(HostileList, PrefectureNamesThatCannotBeOneFileOrComeOutOfOrder) {
         // The second run of 北海道 rewrites its file, so the first run's code is
         // in its index range but no longer in the file.
         {.what = "list not sorted by prefecture",
-         .list = hokkaido + Line("0300001", "青森県") + Line("0600005", "北海道", "町村"),
+         .list = hokkaido + AnsiListLine("0300001", "青森県") +
+                 AnsiListLine("0600005", "北海道", "町村"),
          .names = A("北海道\n青森県\n北海道\n"),
          .check =
              [](Scene&, SearchProgram& store) {
@@ -407,7 +405,7 @@ TEST(HostileList, PrefectureNamesThatCannotBeOneFileOrComeOutOfOrder) {
 }
 
 TEST(HostileList, ListsAndCacheFoldersThatAreNotWhatTheySeem) {
-    const std::string hokkaido = Line("0600001", "北海道");
+    const std::string hokkaido = AnsiListLine("0600001", "北海道");
     const HostileCase cases[] = {
         {.what = "list of 0 bytes",
          .list = "",

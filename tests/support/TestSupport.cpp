@@ -54,6 +54,15 @@ std::string ListLine(const std::string& code, const std::string& prefecture,
            city + "\",\"" + town + "\",0,0,0,0,0,0";
 }
 
+std::string AnsiListLine(const std::string& code, const std::string& prefecture,
+                         const std::string& city, const std::string& town) {
+    return A(ListLine(code, prefecture, city, town)) + "\r\n";
+}
+
+std::string WithRawBytes(std::string line, const std::string& marker, const std::string& bytes) {
+    return line.replace(line.find(marker), marker.size(), bytes);
+}
+
 AnsiString A(const std::string& utf8) {
     return WideToAnsi(Utf8ToWide(utf8));
 }

@@ -65,6 +65,13 @@ class RunFolder {
 std::string ListLine(const std::string& code, const std::string& prefecture,
                      const std::string& city, const std::string& town);
 
+// The same line in code page 932, ended by "\r\n", with a plain city and town.
+std::string AnsiListLine(const std::string& code, const std::string& prefecture,
+                         const std::string& city = "市", const std::string& town = "町");
+
+// A line with its first `marker` (ASCII) replaced by raw bytes, valid 932 or not.
+std::string WithRawBytes(std::string line, const std::string& marker, const std::string& bytes);
+
 // 932 bytes of a UTF-8 text; UTF-8 of 932 bytes.
 AnsiString A(const std::string& utf8);
 std::string U(const AnsiString& ansi);

@@ -14,6 +14,7 @@
 namespace {
 
 using testing_support::A;
+using testing_support::AnsiListLine;
 using testing_support::ListLine;
 using testing_support::RunFolder;
 using testing_support::U;
@@ -28,25 +29,18 @@ struct BadList {
 
 using namespace std::string_literals;
 
-std::string Line(const std::string& code, const std::string& prefecture) {
-    return A(ListLine(code, prefecture, "市", "町")) + "\r\n";
-}
-
-// A list line whose prefecture is given as raw bytes, valid 932 or not.
-std::string LineWithRawPrefecture(const std::string& bytes) {
-    std::string line = Line("0600001", "PREF");
-    return line.replace(line.find("PREF"), 4, bytes);
-}
-
 TEST(BadInput, BrokenListsEndInTheBoxOrLoadWhatTheyCan) {
-    const std::string good = Line("0600001", "北海道");
+    const std::string good = AnsiListLine("0600001", "北海道");
     const BadList cases[] = {
         {"truncated in a field", good + A("01101,\"060  \",\"0600002\",\"ﾎ"), "北海道\n",
          u"EStringListError"},
         // Cut after the lead byte of 道: the name reads 北海 and one broken character.
-        {"truncated in a double-byte character", good + Line("0600002", "北海道").substr(0, 45),
-         "北海道\n北海?\n", u"EStringListError"},
-        {"invalid 932 bytes in a name", LineWithRawPrefecture("\x85\x40\x81"), "??\n", nullptr},
+        {"truncated in a double-byte character",
+         good + AnsiListLine("0600002", "北海道").substr(0, 45), "北海道\n北海?\n",
+         u"EStringListError"},
+        {"invalid 932 bytes in a name",
+         testing_support::WithRawBytes(AnsiListLine("0600001", "PREF"), "PREF", "\x85\x40\x81"),
+         "??\n", nullptr},
         {"NUL inside a field", "1,2,0600001,4,5,6,\"ab\0c\",x,y\r\n"s, "ab\0c\n"s,
          u"EFCreateError"},
         {"NUL between fields", "1,2,0600001,4,5,6,a,\0,y\r\n"s, "a\n", nullptr},
@@ -57,9 +51,9 @@ TEST(BadInput, BrokenListsEndInTheBoxOrLoadWhatTheyCan) {
          A(ListLine("0600001", "北海道", "市", "町")) + "\r" +
              A(ListLine("0300001", "青森県", "市", "町")) + "\r",
          "北海道\n青森県\n", nullptr},
-        {"name leaving the folder", Line("0600001", "../../escape"), "../../escape\n",
+        {"name leaving the folder", AnsiListLine("0600001", "../../escape"), "../../escape\n",
          u"EFCreateError"},
-        {"name that is only dots", Line("0600001", ".."), "..\n", u"EFCreateError"},
+        {"name that is only dots", AnsiListLine("0600001", ".."), "..\n", u"EFCreateError"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,7 +92,7 @@ TEST(BadInput, ListThatIsAFolderIsAnOpenFailure) {
 
 TEST(BadInput, SymbolicLinkInPlaceOfTheCacheIsNeverWrittenThroughOrEmptied) {
     RunFolder run;
-    run.WriteListBytes(Line("0600001", "北海道"));
+    run.WriteListBytes(AnsiListLine("0600001", "北海道"));
     const fs::path elsewhere = run.Root() / "elsewhere";
     fs::create_directory(elsewhere);
     testing_support::WriteFile(elsewhere / "keep.txt", "mine");
@@ -144,7 +138,7 @@ bool OneBoxNaming(RunFolder& run, std::u16string_view failure) {
 
 TEST(BadInput, UnreadableListIsAnOpenFailure) {
     RunFolder run;
-    run.WriteListBytes(Line("0600001", "北海道"));
+    run.WriteListBytes(AnsiListLine("0600001", "北海道"));
     fs::permissions(run.Data() / "KEN_ALL.CSV", fs::perms::none);
     EXPECT_EQ(RunUnprivileged(run,
                               [&] {
@@ -156,7 +150,7 @@ TEST(BadInput, UnreadableListIsAnOpenFailure) {
 
 TEST(BadInput, ReadOnlyDataFolderIsACreateFailure) {
     RunFolder run;
-    run.WriteListBytes(Line("0600001", "北海道"));
+    run.WriteListBytes(AnsiListLine("0600001", "北海道"));
     fs::permissions(run.Data(), fs::perms::owner_write | fs::perms::group_write,
                     fs::perm_options::remove);
     EXPECT_EQ(RunUnprivileged(run,
