@@ -137,12 +137,11 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             }
             town = fields.Strings(kListTown);
             ReplaceAll(town, u"以下に掲載がない場合", u"以下に登録がない場合");
-            fields.SetStrings(kListTown, town);
             record = fields.Strings(kListCode);
             record += u',';
             record += fields.Strings(kListCity);
             record += u',';
-            record += fields.Strings(kListTown);
+            record += town;
             PrefRecords.Add(record);
         }
         PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(AppDir, current));
