@@ -1,8 +1,11 @@
 #include "Application.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "Exceptions.h"
@@ -34,6 +37,14 @@ void TApplication::Terminate() {
     }
 }
 
+void TApplication::Initialize(const char* startedAs) {
+    const char* path = std::getenv("PATH");
+    std::vector<char> cwd(PATH_MAX);
+    startedAs_ = ResolveStartedAs(startedAs != nullptr ? startedAs : "",
+                                  ::getcwd(cwd.data(), cwd.size()) != nullptr ? cwd.data() : "",
+                                  path != nullptr ? path : "");
+}
+
 std::string TApplication::ExeName() const {
     if (!exeNameOverride_.empty()) {
         return exeNameOverride_;
@@ -42,7 +53,7 @@ std::string TApplication::ExeName() const {
     for (;;) {
         const ssize_t len = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (len < 0) {
-            return {};
+            return startedAs_;
         }
         if (static_cast<std::size_t>(len) < buffer.size()) {
             return std::string(buffer.data(), static_cast<std::size_t>(len));
@@ -107,4 +118,60 @@ std::string ExtractFileDir(const std::string& path) {
         return path.substr(0, slash + 1);
     }
     return path.substr(0, slash);
+}
+
+namespace {
+
+// The canonical path of an executable regular file, or empty.
+std::string ExecutableAt(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(path.c_str(), X_OK) != 0) {
+        return {};
+    }
+    char* canonical = ::realpath(path.c_str(), nullptr);
+    if (canonical == nullptr) {
+        return {};
+    }
+    std::string result(canonical);
+    std::free(canonical);
+    return result;
+}
+
+// A relative path from the folder `base`, which may be unknown (empty).
+std::string FromFolder(const std::string& base, const std::string& path) {
+    if (!path.empty() && path.front() == '/') {
+        return path;
+    }
+    if (base.empty()) {
+        return {};
+    }
+    return base + "/" + path;
+}
+
+}  // namespace
+
+std::string ResolveStartedAs(const std::string& name, const std::string& cwd,
+                             const std::string& searchPath) {
+    if (name.empty()) {
+        return {};
+    }
+    if (name.find('/') != std::string::npos) {
+        return ExecutableAt(FromFolder(cwd, name));
+    }
+    // As the shell searches: folder by folder, an empty entry being the
+    // working folder.
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = searchPath.find(':', start);
+        const std::string folder = searchPath.substr(start, colon - start);
+        if (const std::string found =
+                ExecutableAt(FromFolder(cwd, (folder.empty() ? "." : folder) + "/" + name));
+            !found.empty()) {
+            return found;
+        }
+        if (colon == std::string::npos) {
+            return {};
+        }
+        start = colon + 1;
+    }
 }

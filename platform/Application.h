@@ -40,7 +40,13 @@ class TApplication {
     // Forgets an earlier end request (for a new run in the same process).
     void ResetTerminated() noexcept { terminated_ = false; }
 
-    // Full path of the running executable (from /proc/self/exe), UTF-8.
+    // Remembers the name the program was started with (argv[0]), resolved
+    // against the working folder and PATH as they are now, for ExeName to
+    // fall back on where /proc is not mounted.
+    void Initialize(const char* startedAs);
+
+    // Full path of the running executable, UTF-8: from /proc/self/exe, else
+    // from the name it was started with; empty when neither tells.
     std::string ExeName() const;
     // Makes ExeName answer this path instead (tests lay out a folder of their
     // own as if the executable lived there); the empty path undoes it.
@@ -62,6 +68,7 @@ class TApplication {
   private:
     bool terminated_ = false;
     std::string exeNameOverride_;
+    std::string startedAs_;
     std::function<void()> quitHandler_;
     std::shared_ptr<MessagePresenter> presenter_;
 };
@@ -87,3 +94,10 @@ void ShowMessageDialog(const std::u16string& text, MessageKind kind);
 
 // Folder part of a path: without a trailing "/", except the root "/".
 std::string ExtractFileDir(const std::string& path);
+
+// The program file that a start by this name ran, as the shell found it: a
+// name holding "/" is a path from the working folder `cwd`, a bare name was
+// looked up in the folders of `searchPath` (PATH). The canonical absolute
+// path, or empty when there is no such executable file.
+std::string ResolveStartedAs(const std::string& name, const std::string& cwd,
+                             const std::string& searchPath);

@@ -42,11 +42,22 @@ std::string FileSystemPath(const AnsiString& ansiPath) {
     return WideToUtf8(AnsiToWide(ansiPath));
 }
 
+// Where the program's folder is not known, no path of ours can be formed:
+// anything built on the empty folder would land in the file system's root.
+template <class Failure>
+void RequireAppDir(const AnsiString& appDir, std::u16string_view what) {
+    if (appDir.empty()) {
+        throw Failure(u"このプログラムのフォルダーがわからないため、" + std::u16string(what) +
+                      u"を使えません。プログラムをフォルダー名を含むパスで起動してください");
+    }
+}
+
 // A prefecture name becomes one file name inside the cache folder and nothing
 // else: a name that would point elsewhere is refused as the file layer's own
 // failure for the operation (Failure), so it ends like an unreadable file.
 template <class Failure>
 std::u16string PrefectureFile(const AnsiString& appDir, const AnsiString& name) {
+    RequireAppDir<Failure>(appDir, u"data/prefectures");
     const std::u16string wideName = AnsiToWide(name);
     if (wideName == u"." || wideName == u".." ||
         wideName.find_first_of(u"/\0", 0, 2) != std::u16string::npos) {
@@ -73,6 +84,10 @@ SearchProgram::SearchProgram(WindowHandle ownerHandle)
     : OwnerHandle(ownerHandle),
       AppDir(WideToAnsi(Utf8ToWide(ExtractFileDir(Application->ExeName())))) {
     try {
+        RequireAppDir<EFOpenError>(AppDir, u"data/KEN_ALL.CSV");
+        // Held before the split writes the cache, so that a copy ending
+        // meanwhile on the same folder leaves the cache to us.
+        dataLock_ = FolderLock(FileSystemPath(AppDir + "/data"));
         AllRecords.LoadFromFile(AnsiToWide(AppDir + "/data/KEN_ALL.CSV"));
     } catch (const Exception& e) {
         ShowFatalError(e, 0);
@@ -80,6 +95,11 @@ SearchProgram::SearchProgram(WindowHandle ownerHandle)
 }
 
 SearchProgram::~SearchProgram() {
+    // The cache is shared by every copy running on this folder: the last one
+    // to end removes it. Without a folder of our own there is nothing to remove.
+    if (AppDir.empty() || !dataLock_.TryMakeExclusive()) {
+        return;
+    }
     // remove_all deletes a symbolic link itself, never what it points at.
     std::error_code ignored;
     std::filesystem::remove_all(FileSystemPath(AppDir + "/data/prefectures"), ignored);
@@ -93,6 +113,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     AnsiString names;
     auto addIndexLine = [&] { PrefIndex.Add(AnsiToWide(lowest + "," + highest + "," + current)); };
     try {
+        RequireAppDir<EFCreateError>(AppDir, u"data/prefectures");
         MakeCacheFolder(FileSystemPath(AppDir + "/data/prefectures"));
         AnsiString prefecture;
         AnsiString code;

@@ -2,6 +2,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/Application.h"
+#include "platform/FolderLock.h"
 #include "platform/StringList.h"
 
 // The postal data store. Construction loads the national list from
@@ -36,4 +37,9 @@ class SearchProgram {
     TStringList AllRecords;
     TStringList PrefRecords;
     TStringList PrefIndex;
+
+  private:
+    // Shared with every other copy of the program running on the same data
+    // folder while this store lives.
+    FolderLock dataLock_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "support/TestSupport.h"
@@ -7,6 +9,7 @@
 namespace {
 
 using testing_support::RunFolder;
+namespace fs = std::filesystem;
 
 TEST(Application, FatalErrorBoxNamesTheFailureAndRequestsTheEnd) {
     RunFolder run;
@@ -62,6 +65,39 @@ TEST(Application, FolderOfAPathKeepsOnlyTheRootsSlash) {
     EXPECT_EQ(ExtractFileDir("/nupika"), "/");
     EXPECT_EQ(ExtractFileDir("nupika"), "");
     EXPECT_FALSE(Application->ExeName().empty());
+}
+
+TEST(Application, StartedAsNameIsFoundAsTheShellFoundIt) {
+    RunFolder run;
+    const fs::path root = fs::canonical(run.Root());
+    fs::create_directories(root / "bin");
+    for (const char* name : {"bin/nupika", "nupika-here"}) {
+        testing_support::WriteFile(root / name, "#!/bin/sh\n");
+        fs::permissions(root / name, fs::perms::owner_all);
+    }
+    testing_support::WriteFile(root / "bin" / "plain", "");
+    fs::create_directory_symlink(root / "bin", root / "linked");
+    const std::string cwd = root.string();
+    const std::string exe = (root / "bin" / "nupika").string();
+    const struct {
+        std::string name, cwd, path, found;
+    } cases[] = {
+        {exe, "", "", exe},                                    // absolute
+        {"bin/nupika", cwd, "", exe},                          // relative to the working folder
+        {"./linked/../bin/nupika", cwd, "", exe},              // made canonical
+        {"linked/nupika", cwd, "", exe},                       // a link to the real folder
+        {"nupika", cwd, "/nonexistent:" + cwd + "/bin", exe},  // looked up on PATH
+        {"nupika", cwd, "bin", exe},                           // a relative PATH entry
+        {"nupika-here", cwd, "/nonexistent::", (root / "nupika-here").string()},  // empty: cwd
+        {"nupika", cwd, "/nonexistent", ""},  // on no folder of PATH
+        {"bin/plain", cwd, "", ""},           // not executable
+        {"bin", cwd, cwd, ""},                // a folder
+        {"bin/nupika", "", "", ""},           // working folder unknown
+        {"", cwd, cwd, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ResolveStartedAs(c.name, c.cwd, c.path), c.found) << c.name << " in " << c.path;
+    }
 }
 
 TEST(Application, ClassNameIsTheDemangledRunTimeClass) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <set>
 
 #include "postal/SearchProgram.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using testing_support::A;
 using testing_support::ListLine;
 using testing_support::ReadFile;
 using testing_support::RunFolder;
@@ -159,6 +162,63 @@ TEST(SearchProgram, ListWithByteOrderMarkSplitsLikeThePlainOne) {
     SearchProgram store(0);
     EXPECT_EQ(U(store.BuildPrefectureFiles()), "北海道\n");
     EXPECT_EQ(CacheFile(run, "北海道"), "0600001,札幌市,北\r\n");
+}
+
+TEST(SearchProgram, CopiesOnOneFolderShareTheCacheAndTheLastToEndRemovesIt) {
+    RunFolder run;
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
+    auto first = std::make_unique<SearchProgram>(0);
+    first->BuildPrefectureFiles();
+    {
+        // Another copy starts and ends while the first runs.
+        SearchProgram brief(0);
+        brief.BuildPrefectureFiles();
+    }
+    ASSERT_TRUE(fs::exists(run.Cache() / "北海道.dat"));
+    auto last = std::make_unique<SearchProgram>(0);
+    last->BuildPrefectureFiles();
+    first.reset();
+    EXPECT_EQ(U(last->GetCities(A("北海道"))), "札幌市\n");
+    EXPECT_TRUE(run.Presenter().messages.empty());
+    last.reset();
+    EXPECT_FALSE(fs::exists(run.Cache()));
+}
+
+std::set<fs::path> Entries(const fs::path& folder) {
+    std::set<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        entries.insert(entry.path());
+    }
+    return entries;
+}
+
+TEST(SearchProgram, UnknownProgramFolderReportsEveryFileStepAndTouchesNoFolder) {
+    RunFolder run;
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
+    // A name without a folder: nothing says where the program lives, and a
+    // path built on the empty folder would point into the root.
+    Application->OverrideExeName("nupika");
+    const auto rootBefore = Entries("/");
+    const auto hereBefore = Entries(fs::current_path());
+    {
+        SearchProgram store(9);
+        EXPECT_EQ(store.AppDir, "");
+        EXPECT_EQ(store.BuildPrefectureFiles(), "");
+        EXPECT_EQ(store.GetCities(A("北海道")), "");
+    }
+    const auto& boxes = run.Presenter().messages;
+    const std::vector<std::pair<WindowHandle, std::u16string>> expected = {
+        {0, u"EFOpenError"}, {0, u"EFCreateError"}, {9, u"EFOpenError"}};
+    ASSERT_EQ(boxes.size(), expected.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_EQ(boxes[i].owner, expected[i].first);
+        EXPECT_NE(boxes[i].text.find(u"このプログラムのフォルダーがわからない"),
+                  std::u16string::npos);
+        EXPECT_NE(boxes[i].text.find(expected[i].second), std::u16string::npos);
+    }
+    EXPECT_EQ(Entries("/"), rootBefore);
+    EXPECT_EQ(Entries(fs::current_path()), hereBefore);
+    EXPECT_FALSE(fs::exists(run.Cache()));
 }
 
 }  // namespace
