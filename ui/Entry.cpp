@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -74,9 +75,31 @@ class EndOnSignals {
     struct sigaction previous_[kSignalCount] {};
 };
 
+// Closing the main window ends the program, as the Exit command does.
+class EndOnClose : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            Application->Terminate();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// QApplication keeps the count and the vector it is given for its whole life.
+int qtArgumentCount = 1;
+char* qtArguments[] = {nullptr, nullptr};
+char fallbackName[] = "nupika";
+
+char** ProgramNameOnly(char* programName) {
+    qtArguments[0] = programName != nullptr ? programName : fallbackName;
+    return qtArguments;
+}
+
 }  // namespace
 
-TNupikaApplication::TNupikaApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TNupikaApplication::TNupikaApplication(char* programName)
+    : QApplication(qtArgumentCount, ProgramNameOnly(programName)) {
     setApplicationVersion(QStringLiteral(NUPIKA_DISPLAY_VERSION));
 }
 
@@ -93,20 +116,34 @@ bool TNupikaApplication::notify(QObject* receiver, QEvent* event) {
 
 int RunProgram() {
     EndOnSignals endOnSignals;
+    EndOnClose endOnClose;
+    // The main loop is a loop of its own, so that ending it ends nothing else.
+    // QCoreApplication::exit would end every running loop, the one of an open
+    // message box included: after the store's fatal error box has asked for
+    // the end, a second box would vanish before the user could read it.
+    QEventLoop mainLoop;
+    // The end is ours to request (Exit, the close box, a fatal error); the
+    // last of the message boxes of a failed start closing is not one.
+    const bool quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     try {
-        // Terminate only posts the end: whoever asked for it carries on, and
-        // the loop ends once it gets back to its queue.
-        Application->SetQuitHandler([] {
-            QMetaObject::invokeMethod(
-                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-        });
+        // Terminate only asks: whoever asked carries on, and the loop ends
+        // once control is back in it.
+        Application->SetQuitHandler([&mainLoop] { mainLoop.exit(0); });
         // The store's fatal error box takes its caption from the title, and it
         // can appear while the main window is being built.
         Application->Title = u"ヌピカ";
         Form1 = new TForm1;
+        Form1->installEventFilter(&endOnClose);
         Form1->show();
         AboutBox = new TAboutBox;
-        QApplication::exec();
+        // An end asked for while the windows were built is taken up by the
+        // loop after what was queued before it.
+        if (Application->Terminated()) {
+            QMetaObject::invokeMethod(
+                &mainLoop, [&mainLoop] { mainLoop.exit(0); }, Qt::QueuedConnection);
+        }
+        mainLoop.exec();
     } catch (...) {
         ReportCurrentException();
     }
@@ -116,5 +153,6 @@ int RunProgram() {
     Form1 = nullptr;
     // No loop is left to end.
     Application->SetQuitHandler({});
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
     return 0;
 }

@@ -1,6 +1,8 @@
 // The life of the program: the cache folder lives exactly as long as the main
 // window, every way of ending removes it, and failures are reported.
+#include <QEventLoop>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include <csignal>
 #include <filesystem>
@@ -60,6 +62,26 @@ class Failing : public QObject {
     bool eventFailed_ = false;
 };
 
+// Boxes that wait for their user, as the desktop's do: each runs an event loop
+// of its own that only the user, a little later, ends.
+class WaitingPresenter : public MessagePresenter {
+  public:
+    void ShowMessage(WindowHandle, const std::u16string& text, const std::u16string&,
+                     MessageKind) override {
+        QEventLoop box;
+        bool closedByUser = false;
+        QTimer::singleShot(50, &box, [&] {
+            closedByUser = true;
+            box.quit();
+        });
+        box.exec();
+        shown.push_back({text, closedByUser});
+    }
+    void Beep(unsigned) override {}
+
+    std::vector<std::pair<std::u16string, bool>> shown;
+};
+
 }  // namespace
 
 class StartupShutdownTest : public QObject {
@@ -70,6 +92,7 @@ class StartupShutdownTest : public QObject {
     void missingList_reportsFatalErrorRequestsEndAndStillBuildsWindow();
     void run_everyEndDestroysAboutBoxThenWindowAndRemovesCache_data();
     void run_everyEndDestroysAboutBoxThenWindowAndRemovesCache();
+    void noDataFolder_everyFatalBoxWaitsForItsUser();
     void exceptionLeavingHandler_isReportedAndLoopGoesOn_data();
     void exceptionLeavingHandler_isReportedAndLoopGoesOn();
 };
@@ -161,6 +184,23 @@ void StartupShutdownTest::run_everyEndDestroysAboutBoxThenWindowAndRemovesCache(
     }
 }
 
+void StartupShutdownTest::noDataFolder_everyFatalBoxWaitsForItsUser() {
+    RunFolder folder;
+    fs::remove(folder.Data());
+    auto boxes = std::make_shared<WaitingPresenter>();
+    Application->SetPresenter(boxes);
+
+    QCOMPARE(RunProgram(), 0);
+
+    // The list cannot be read, then the cache cannot be made.
+    QCOMPARE(boxes->shown.size(), std::size_t{2});
+    for (const auto& [text, closedByUser] : boxes->shown) {
+        QVERIFY2(closedByUser, qPrintable(gui_testing::Q(text)));
+    }
+    QVERIFY(Application->Terminated());
+    QVERIFY(!fs::exists(folder.Data()));
+}
+
 void StartupShutdownTest::exceptionLeavingHandler_isReportedAndLoopGoesOn_data() {
     QTest::addColumn<bool>("ours");
     QTest::addColumn<QString>("text");
@@ -198,7 +238,7 @@ void StartupShutdownTest::exceptionLeavingHandler_isReportedAndLoopGoesOn() {
 // The program's own QApplication, so that exceptions leaving handlers meet
 // its event loop's report.
 int main(int argc, char** argv) {
-    TNupikaApplication app(argc, argv);
+    TNupikaApplication app(argv[0]);
     StartupShutdownTest test;
     return QTest::qExec(&test, argc, argv);
 }
