@@ -1,6 +1,7 @@
 #include "Unit2.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 
 #include "FormSupport.h"
 #include "platform/SmallTextFile.h"
@@ -42,4 +43,14 @@ void TAboutBox::ReadAboutFile() {
     }
     // The version label grows with its text; the others keep their boxes.
     Version->resize(Version->sizeHint().width(), Version->height());
+}
+
+// The box closes by its button (Enter too) and its close box; it has no
+// cancel button, so Escape does nothing.
+void TAboutBox::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

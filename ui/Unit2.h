@@ -12,6 +12,9 @@ class TAboutBox : public QDialog, public Ui::TAboutBox {
   public:
     explicit TAboutBox(QWidget* parent = nullptr);
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     void ReadAboutFile();
 };

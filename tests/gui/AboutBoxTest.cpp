@@ -53,6 +53,8 @@ class AboutBoxTest : public QObject {
     void texts_comeFromTheFirstTwoNonEmptyLines_data();
     void texts_comeFromTheFirstTwoNonEmptyLines();
     void showing_isModalAndHidesAgainWithTheSameTexts();
+    void texts_areShownAsTheyStandNeverAsMarkup();
+    void escape_leavesTheBoxOpen();
 };
 
 void AboutBoxTest::layout_isAFixedDialogWithItsLabels() {
@@ -152,6 +154,43 @@ void AboutBoxTest::showing_isModalAndHidesAgainWithTheSameTexts() {
         QVERIFY(!box.isVisible());
     }
     QCOMPARE(box.Comments->text(), QStringLiteral("データ 1"));
+}
+
+void AboutBoxTest::texts_areShownAsTheyStandNeverAsMarkup() {
+    const std::string markup = "<b>Ver</b> 1 &amp; 2";
+    AboutFolder folder(markup + "\n<i>DB</i> &lt;3\n");
+    TAboutBox box;
+    box.show();
+    for (QLabel* label : {box.Version, box.Comments}) {
+        // The same text as plain text in a label of the same size and font.
+        QLabel plain(label->text());
+        plain.setTextFormat(Qt::PlainText);
+        plain.setFont(label->font());
+        plain.setAlignment(label->alignment());
+        plain.resize(label->size());
+        const auto drawn = [](QWidget* widget) {
+            return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        QVERIFY2(drawn(label) == drawn(&plain),
+                 qPrintable(label->objectName() + QStringLiteral(" shows markup")));
+    }
+    QCOMPARE(box.Version->text(), QString::fromStdString(markup));
+}
+
+void AboutBoxTest::escape_leavesTheBoxOpen() {
+    AboutFolder folder(std::nullopt);
+    TAboutBox box;
+    bool openAfterEscape = false;
+    int result = -1;
+    gui_testing::WhileModal([&] { result = box.exec(); },
+                            [&](QWidget*) {
+                                QTest::keyClick(&box, Qt::Key_Escape);
+                                openAfterEscape = box.isVisible();
+                                box.close();  // the close box still closes it
+                            });
+    QVERIFY(openAfterEscape);
+    QVERIFY(!box.isVisible());
+    QCOMPARE(result, int(QDialog::Rejected));
 }
 
 QTEST_MAIN(AboutBoxTest)
