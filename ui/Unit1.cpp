@@ -1,18 +1,19 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
-#include <QUrl>
+#include <QTextDocumentFragment>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 #include "FormSupport.h"
 #include "Unit2.h"
+#include "platform/Opener.h"
 #include "platform/SmallTextFile.h"
 
 TForm1* Form1 = nullptr;
@@ -31,8 +32,17 @@ constexpr std::u16string_view kLinkFile = u"最新版のダウンロード.html"
 constexpr std::size_t kLinkLine = 6;
 constexpr std::size_t kMaxLinkBytes = 151;
 
+// How long the opener may take to say whether it could open the link. It
+// reports a link it cannot open (no program for it, a file that is not there)
+// within a second or so, and returns at once when it hands the link to a
+// browser that runs already; a browser it has to start may stay in front of
+// it for as long as it is open, so running on at the limit counts as opened.
+// Three seconds leave room for a slow start on a busy machine while keeping
+// the wait, during which the window takes no input, short.
+constexpr std::chrono::seconds kOpenerWait{3};
+
 bool OpenWithDesktop(const QString& link) {
-    return QDesktopServices::openUrl(QUrl(link));
+    return RunOpener("xdg-open", link.toUtf8().toStdString(), kOpenerWait);
 }
 
 LinkOpener& CurrentLinkOpener() {

@@ -67,7 +67,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 extern TForm1* Form1;
 
 // Opens the latest-version link with whatever the desktop associates with it
-// (QDesktopServices); true when that worked.
+// (the desktop's opener, xdg-open); true when that worked.
 using LinkOpener = std::function<bool(const QString& link)>;
 // Puts another opener in place (tests record with one); an empty one brings
 // the desktop's back. Returns the opener that was in place.
