@@ -76,3 +76,12 @@ void CentreOnDesktop(QWidget* window) {
     const QRect area = screen->availableGeometry();
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
 }
+
+QIcon ApplicationIcon() {
+    const QIcon drawing(QStringLiteral(":/icons/nupika.svg"));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 256}) {
+        icon.addPixmap(drawing.pixmap(QSize(size, size), 1.0));
+    }
+    return icon;
+}

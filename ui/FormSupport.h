@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 #include <QString>
 
 #include "platform/AnsiString.h"
@@ -50,3 +51,7 @@ void UseFormResources();
 // Moves a top-level window so that it sits in the middle of its screen's
 // available area.
 void CentreOnDesktop(QWidget* window);
+
+// The application icon, drawn from its SVG at each size a desktop asks for:
+// 16, 24, 32, 48 and 256 px.
+QIcon ApplicationIcon();

@@ -62,6 +62,20 @@ void MirrorAction(QAction* item, QAction* action) {
     QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
 }
 
+// Lines of the result box are kept apart by "\n"; pasted elsewhere they want
+// "\r\n", whichever way the text reaches the clipboard.
+void PutOnClipboard(QString text) {
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void CopySelection(QLineEdit* box) {
+    box->copy();
+}
+void CopySelection(QPlainTextEdit* box) {
+    PutOnClipboard(box->textCursor().selection().toPlainText());
+}
+
 // The edit actions work on whichever edit box has the focus.
 template <typename Command>
 void WithFocusedEditBox(Command command) {
@@ -107,14 +121,21 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    // The focus moves while the widgets are taken down, after this part of
+    // the window is gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     FormDestroy();
 }
 
 void TForm1::SetUpWindow() {
+    // Menus, context menus, drop-down lists, tooltips and message boxes are
+    // windows of their own, and so are styled controls as far as fonts go:
+    // they take the application's font, not this window's.
+    QApplication::setFont(FormFont());
     setFont(FormFont());
     Label5->setFont(FormFont());
     Edit1->setFont(CodeBoxFont());
-    setWindowIcon(QIcon(QStringLiteral(":/icons/nupika.svg")));
+    setWindowIcon(ApplicationIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -132,12 +153,16 @@ void TForm1::SetUpWindow() {
     ToolBar1->insertWidget(ToolBar1->actions().constFirst(), leftEdge);
     ToolButton1->setFixedSize(24, 22);
     ToolButton2->setFixedSize(24, 22);
+    // A toolbar draws its buttons' images at its own icon size, not theirs.
+    ToolBar1->setIconSize(QSize(16, 16));
     // The layout's positions inside the group box count from its outer edge,
     // with the frame line running through the middle of the title, so the
-    // first radio button sits just below the line rather than on it.
+    // first radio button sits just below the line rather than on it. The
+    // title's text starts 8 px in (the style draws it 2 px inside the
+    // title's box), and the line breaks off under the title alone.
     GroupBox1->setStyleSheet(QStringLiteral(
         "QGroupBox#GroupBox1 { border: 1px solid palette(mid); margin-top: 6px; }"
-        "QGroupBox#GroupBox1::title { subcontrol-origin: margin; left: 8px; padding: 0 2px;"
+        "QGroupBox#GroupBox1::title { subcontrol-origin: margin; left: 6px; padding: 0;"
         " background-color: palette(window); }"));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
@@ -154,9 +179,12 @@ void TForm1::SetUpWindow() {
         list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     }
 
-    // The menu's shortcuts must win over the edit boxes' own Ctrl+A and Ctrl+E.
+    // The menu's shortcuts must win over the edit boxes' own Ctrl+A and Ctrl+E,
+    // and the result box's own copy keys copy as the copy button does.
     Edit1->installEventFilter(this);
     Memo1->installEventFilter(this);
+    RadioButton1->installEventFilter(this);
+    RadioButton2->installEventFilter(this);
 }
 
 void TForm1::SetUpEditActions() {
@@ -171,7 +199,7 @@ void TForm1::SetUpEditActions() {
     MirrorAction(PopupCopy1, EditCopy1);
 
     connect(EditCopy1, &QAction::triggered, this,
-            [] { WithFocusedEditBox([](auto* box) { box->copy(); }); });
+            [] { WithFocusedEditBox([](auto* box) { CopySelection(box); }); });
     connect(EditPaste1, &QAction::triggered, this,
             [] { WithFocusedEditBox([](auto* box) { box->paste(); }); });
 
@@ -185,6 +213,9 @@ void TForm1::SetUpEditActions() {
 }
 
 void TForm1::ConnectHandlers() {
+    KeepCheckedModeTabStop();
+    connect(qApp, &QApplication::focusChanged, this, &TForm1::KeepCheckedModeTabStop);
+    connect(RadioButton1, &QRadioButton::toggled, this, &TForm1::KeepCheckedModeTabStop);
     // Radio buttons run their handler when they become checked, not on every click.
     connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked) {
@@ -220,7 +251,44 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (event->type() == QEvent::KeyPress) {
+        if (watched == RadioButton1 || watched == RadioButton2) {
+            return ModeButtonKey(watched, event);
+        }
+        if (watched == Memo1 && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            CopySelection(Memo1);
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// Qt's arrow keys on a mode button check the other button, whose handler
+// moves the focus to the list or code box of its mode, and then put the focus
+// on that other button after all, where digits typed next go nowhere and the
+// next arrow key switches back. The handler's move is made again to win.
+bool TForm1::ModeButtonKey(QObject* button, QEvent* event) {
+    modeFocus_ = nullptr;
+    button->event(event);
+    if (modeFocus_ != nullptr) {
+        modeFocus_->setFocus(Qt::OtherFocusReason);
+    }
+    // An ignored key still goes on to the group box, as it would have.
+    return true;
+}
+
+void TForm1::MoveModeFocus(QWidget* box) {
+    box->setFocus();
+    modeFocus_ = box;
+}
+
+// Qt makes whichever mode button last took the focus the Tab stop, even one
+// that a press let go outside left unchecked, and then Tab never reaches the
+// checked one. The unchecked one still takes the focus from a click.
+void TForm1::KeepCheckedModeTabStop() {
+    for (QRadioButton* button : {RadioButton1, RadioButton2}) {
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 void TForm1::ShowEditPopup(QMenu* menu, QWidget* box, const QPoint& globalPos) {
@@ -245,7 +313,7 @@ void TForm1::UpdateEditActions() {
 void TForm1::RadioButton1Click() {
     Label1->setEnabled(true);
     ComboBox1->setEnabled(true);
-    ComboBox1->setFocus();
+    MoveModeFocus(ComboBox1);
     Label4->setEnabled(false);
     // Emptying a box that held text runs Edit1Change; the steps below set
     // what it sets anyway.
@@ -269,7 +337,7 @@ void TForm1::RadioButton2Click() {
     }
     Label4->setEnabled(true);
     Edit1->setEnabled(true);
-    Edit1->setFocus();
+    MoveModeFocus(Edit1);
     Label5->setEnabled(true);
     Button1->setEnabled(false);
     CloseResult();
@@ -320,6 +388,11 @@ void TForm1::Button1Click() {
     } else {
         result = SearchProg->GetAddresses(ToAnsi(Edit1->text()));
     }
+    // Disabling the focused search button hands the focus on along the tab
+    // chain, past the result box that is still disabled, to the checked mode
+    // button, where the next arrow key would switch modes and wipe the
+    // result. It goes to the result box instead, where Tab would go next.
+    const bool searchHadFocus = Button1->hasFocus();
     Button1->setEnabled(false);
     Label6->setEnabled(true);
     Memo1->setEnabled(true);
@@ -327,13 +400,13 @@ void TForm1::Button1Click() {
                             ? QStringLiteral("該当するデータが見つかりませんでした！")
                             : ToQString(result));
     Button2->setEnabled(true);
+    if (searchHadFocus) {
+        Memo1->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void TForm1::Button2Click() {
-    // The box keeps lines apart with "\n"; pasted elsewhere they want "\r\n".
-    QString text = Memo1->toPlainText();
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    QGuiApplication::clipboard()->setText(text);
+    PutOnClipboard(Memo1->toPlainText());
     MessageBeep(MB_ICONERROR);
     ShowMessageDialog(u"検索結果をテキストデータとして任意の箇所に貼り付けられます！",
                       MessageKind::Information);

@@ -47,6 +47,13 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void SetUpWindow();
     void SetUpEditActions();
     void ConnectHandlers();
+    // A key on a mode button, handled by the button, then the focus moved
+    // where a mode handler it ran put it.
+    bool ModeButtonKey(QObject* button, QEvent* event);
+    // Gives the focus to a box of the mode just chosen, and remembers it.
+    void MoveModeFocus(QWidget* box);
+    // Makes the checked mode button the only Tab stop of the two.
+    void KeepCheckedModeTabStop();
     void ShowEditPopup(QMenu* menu, QWidget* box, const QPoint& globalPos);
     void UpdateEditActions();
 
@@ -61,6 +68,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void FillList(QComboBox* list, const AnsiString& names);
     // No result shown and nothing to copy.
     void CloseResult();
+
+    // Where the last mode handler put the focus (see ModeButtonKey).
+    QWidget* modeFocus_ = nullptr;
 };
 
 // The main window of the running program.

@@ -42,6 +42,22 @@ void Pick(QComboBox* list, int index) {
     QCOMPARE(list->currentIndex(), index);
 }
 
+// A key pressed on the keyboard: it goes to whichever widget has the focus.
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused != nullptr);
+    QTest::keyClick(focused, key, modifiers);
+}
+
+// Two addresses that share one code, and a third.
+const std::vector<std::string> kSharedCode = {
+    ListLine("0640941", "北海道", "札幌市中央区", "旭ケ丘"),
+    ListLine("0640941", "北海道", "札幌市中央区", "宮ケ丘（次のビルを除く）"),
+    ListLine("0640942", "北海道", "札幌市中央区", "伏見"),
+};
+const QString kSharedCodeLines =
+    QStringLiteral("北海道札幌市中央区旭ケ丘\r\n北海道札幌市中央区宮ケ丘");
+
 void Click(QAbstractButton* button) {
     QVERIFY2(button->isEnabled(),
              qPrintable(button->objectName() + QStringLiteral(" is disabled")));
@@ -90,6 +106,12 @@ class MainWindowBehaviourTest : public QObject {
     void samePrefectureOrCityPickedAgain_changesNothing();
     void sameTownPickedAgain_clearsResultAndEnablesSearch();
     void copy_putsResultWithCrLfOnClipboardBeepsAndInformsEachTime();
+    void copyFromResultBox_givesCrLfLineBreaks_data();
+    void copyFromResultBox_givesCrLfLineBreaks();
+    void modeChangeByArrowKey_focusGoesWhereTheHandlerPutsIt_data();
+    void modeChangeByArrowKey_focusGoesWhereTheHandlerPutsIt();
+    void afterSearch_arrowKeysLeaveModeAndResult_data();
+    void afterSearch_arrowKeysLeaveModeAndResult();
 
     void realList_addressSearchAsAUser_givesTheCode();
     void realList_codeModeAndBack_reloadsTheSamePrefecture();
@@ -338,14 +360,9 @@ void MainWindowBehaviourTest::sameTownPickedAgain_clearsResultAndEnablesSearch()
 }
 
 void MainWindowBehaviourTest::copy_putsResultWithCrLfOnClipboardBeepsAndInformsEachTime() {
-    const std::vector<std::string> shared = {
-        ListLine("0640941", "北海道", "札幌市中央区", "旭ケ丘"),
-        ListLine("0640941", "北海道", "札幌市中央区", "宮ケ丘（次のビルを除く）"),
-        ListLine("0640942", "北海道", "札幌市中央区", "伏見"),
-    };
-    TForm1& form = Build(shared);
+    TForm1& form = Build(kSharedCode);
     Run(form, QStringLiteral("code type=0640941 search"));
-    const QString lines = QStringLiteral("北海道札幌市中央区旭ケ丘\r\n北海道札幌市中央区宮ケ丘");
+    const QString& lines = kSharedCodeLines;
     QCOMPARE(form.Memo1->toPlainText(),
              QString(lines).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
@@ -362,6 +379,98 @@ void MainWindowBehaviourTest::copy_putsResultWithCrLfOnClipboardBeepsAndInformsE
         QCOMPARE(shown.messages.back().kind, MessageKind::Information);
         QVERIFY(form.Button2->isEnabled());
     }
+}
+
+void MainWindowBehaviourTest::copyFromResultBox_givesCrLfLineBreaks_data() {
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("Ctrl+C") << false;
+    QTest::newRow("context menu") << true;
+}
+
+void MainWindowBehaviourTest::copyFromResultBox_givesCrLfLineBreaks() {
+    QFETCH(bool, byMenu);
+
+    TForm1& form = Build(kSharedCode);
+    Run(form, QStringLiteral("code type=0640941 search"));
+    form.Memo1->setFocus();
+    form.Memo1->selectAll();
+    if (byMenu) {
+        QWidget* area = form.Memo1->viewport();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                  area->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(area, &request);
+        QVERIFY(form.PopupMenu2->isVisible());
+        form.PopupCopy1->trigger();
+        form.PopupMenu2->hide();
+    } else {
+        Press(Qt::Key_C, Qt::ControlModifier);
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), kSharedCodeLines);
+}
+
+void MainWindowBehaviourTest::modeChangeByArrowKey_focusGoesWhereTheHandlerPutsIt_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("Down to code mode") << QString() << int(Qt::Key_Down) << QStringLiteral("Edit1");
+    QTest::newRow("Up to address mode")
+        << QStringLiteral("code") << int(Qt::Key_Up) << QStringLiteral("ComboBox1");
+}
+
+void MainWindowBehaviourTest::modeChangeByArrowKey_focusGoesWhereTheHandlerPutsIt() {
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(QString, focus);
+
+    TForm1& form = Build(kSmallList);
+    Run(form, before);
+    QRadioButton* checked = form.RadioButton1->isChecked() ? form.RadioButton1 : form.RadioButton2;
+    checked->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key(key));
+    QVERIFY(!checked->isChecked());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+
+    // The next keys reach the box the mode is about.
+    if (focus == QStringLiteral("Edit1")) {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0600000"));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("0600000"));
+        QVERIFY(form.Button1->isEnabled());
+    } else {
+        Press(Qt::Key_Down);
+        QCOMPARE(form.ComboBox1->currentIndex(), 1);
+        QVERIFY(form.ComboBox2->isEnabled());
+    }
+}
+
+void MainWindowBehaviourTest::afterSearch_arrowKeysLeaveModeAndResult_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("code search, button clicked") << QStringLiteral("code type=0640941") << false;
+    QTest::newRow("code search, button pressed with Space")
+        << QStringLiteral("code type=0640941") << true;
+    QTest::newRow("address search, button clicked")
+        << QStringLiteral("pref=1 city=1 town=2") << false;
+}
+
+void MainWindowBehaviourTest::afterSearch_arrowKeysLeaveModeAndResult() {
+    QFETCH(QString, before);
+    QFETCH(bool, byKeyboard);
+
+    TForm1& form = Build(kSmallList);
+    Run(form, before);
+    if (byKeyboard) {
+        form.Button1->setFocus(Qt::TabFocusReason);
+        Press(Qt::Key_Space);
+    } else {
+        Click(form.Button1);
+    }
+    QVERIFY(form.Button2->isEnabled());
+    const QString searched = Snapshot(form);
+    QVERIFY(!qobject_cast<QRadioButton*>(QApplication::focusWidget()));
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+        Press(key);
+    }
+    QCOMPARE(Snapshot(form), searched);
 }
 
 void MainWindowBehaviourTest::realList_addressSearchAsAUser_givesTheCode() {

@@ -4,11 +4,14 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 
 #include "GuiTestSupport.h"
+#include "ui/QtMessagePresenter.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -53,6 +56,40 @@ QString TextOf(const QWidget* widget) {
     return {};
 }
 
+// The smallest rectangle holding every pixel that `ink` picks.
+template <typename Ink>
+QRect InkedArea(const QImage& image, Ink ink) {
+    QRect area;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (ink(x, y)) {
+                area |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return area;
+}
+
+// Where a tool button paints its image: the pixels that change when the
+// image is taken away.
+QRect PaintedImageArea(QToolButton* button) {
+    const QIcon icon = button->icon();
+    const QImage with = button->grab().toImage();
+    button->setIcon(QIcon());
+    const QImage without = button->grab().toImage();
+    button->setIcon(icon);
+    return InkedArea(with, [&](int x, int y) { return with.pixel(x, y) != without.pixel(x, y); });
+}
+
+// Text pixels: dark, unlike frames, backgrounds and the grey of disabled text.
+QRect DarkArea(const QImage& image, QRect within) {
+    return InkedArea(image.copy(within),
+                     [&](int x, int y) {
+                         return qGray(image.pixel(within.x() + x, within.y() + y)) < 96;
+                     })
+        .translated(within.topLeft());
+}
+
 }  // namespace
 
 class MainWindowLayoutTest : public QObject {
@@ -67,6 +104,11 @@ class MainWindowLayoutTest : public QObject {
     void controls_startWhereAndAsTheLayoutSays();
     void controls_settingsThatShapeInput();
     void tabOrder_runsThroughTheSearchControls();
+    void tabStop_isTheCheckedRadioButtonWhateverHadTheFocus_data();
+    void tabStop_isTheCheckedRadioButtonWhateverHadTheFocus();
+    void everyText_isDrawnInTheWindowFont();
+    void toolbarImages_arePainted16x16CentredInTheirButtons();
+    void groupBoxCaption_startsEightPixelsIn();
     void menusToolbarAndActions_carryTheirCaptionsAndKeys();
     void prefectureList_realList_placeholderThenThe47InListOrder();
     void prefectureList_emptyList_placeholderAlone();
@@ -122,7 +164,10 @@ void MainWindowLayoutTest::window_hasFixedClientAreaBelowMenuAndSitsCentred() {
     QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
-    QVERIFY(!form.windowIcon().isNull());
+    // One image per size a desktop asks for, not a scalable picture that the
+    // window system renders at sizes of its own choosing.
+    QCOMPARE(form.windowIcon().availableSizes(),
+             (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}}));
 
     const QPoint centre = form.screen()->availableGeometry().center();
     QVERIFY2((form.geometry().center() - centre).manhattanLength() <= 2,
@@ -253,6 +298,140 @@ void MainWindowLayoutTest::tabOrder_runsThroughTheSearchControls() {
           static_cast<QWidget*>(form.ToolButton2)}) {
         QCOMPARE(takesNoFocus->focusPolicy(), Qt::NoFocus);
     }
+}
+
+void MainWindowLayoutTest::tabStop_isTheCheckedRadioButtonWhateverHadTheFocus_data() {
+    QTest::addColumn<bool>("codeMode");
+    QTest::newRow("address mode, code button pressed and let go outside") << false;
+    QTest::newRow("code mode, address button pressed and let go outside") << true;
+}
+
+void MainWindowLayoutTest::tabStop_isTheCheckedRadioButtonWhateverHadTheFocus() {
+    QFETCH(bool, codeMode);
+
+    TForm1& form = ShowActive(Build(kSmallList));
+    if (codeMode) {
+        QTest::mouseClick(form.RadioButton2, Qt::LeftButton);
+    }
+    QRadioButton* checked = codeMode ? form.RadioButton2 : form.RadioButton1;
+    QRadioButton* unchecked = codeMode ? form.RadioButton1 : form.RadioButton2;
+    // The press gives the button the focus; let go outside, it stays unchecked.
+    QTest::mousePress(unchecked, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(QApplication::focusWidget(), unchecked);
+    QTest::mouseRelease(unchecked, Qt::LeftButton, {}, QPoint(5, -40));
+    QVERIFY(checked->isChecked());
+
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QVERIFY2(visited.contains(checked->objectName()), qPrintable(visited.join(u' ')));
+    QVERIFY2(!visited.contains(unchecked->objectName()), qPrintable(visited.join(u' ')));
+}
+
+void MainWindowLayoutTest::everyText_isDrawnInTheWindowFont() {
+    TForm1& form = ShowActive(Build(kSmallList));
+    const QFontInfo window(form.font());
+    QVERIFY2(window.family() == QStringLiteral("ＭＳ Ｐゴシック") ||
+                 window.family() == QStringLiteral("IPAPGothic"),
+             qPrintable(window.family()));
+    QCOMPARE(window.pixelSize(), 12);
+
+    QList<std::pair<QString, QFont>> fonts;
+    for (QComboBox* list : {form.ComboBox1, form.ComboBox2, form.ComboBox3}) {
+        fonts.append({list->objectName(), list->font()});
+        fonts.append({list->objectName() + QStringLiteral(" dropped down"), list->view()->font()});
+    }
+    for (QWidget* menu : std::initializer_list<QWidget*>{form.MainMenu1, form.File1, form.Help1,
+                                                         form.PopupMenu1, form.PopupMenu2}) {
+        fonts.append({menu->objectName(), menu->font()});
+    }
+
+    QToolTip::showText(form.ToolButton1->mapToGlobal(QPoint(4, 4)), form.ToolButton1->toolTip(),
+                       form.ToolButton1);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto tip = std::find_if(windows.begin(), windows.end(),
+                                  [](QWidget* w) { return w->inherits("QTipLabel"); });
+    QVERIFY(tip != windows.end());
+    fonts.append({QStringLiteral("tooltip"), (*tip)->font()});
+    QToolTip::hideText();
+
+    QtMessagePresenter presenter;
+    QWidget* box = gui_testing::WhileModal(
+        [&] { presenter.ShowMessage(0, u"本文", u"エラー", MessageKind::Error); },
+        [&](QWidget* shown) {
+            for (const QWidget* part : shown->findChildren<QWidget*>()) {
+                if (qobject_cast<const QLabel*>(part) || qobject_cast<const QPushButton*>(part)) {
+                    fonts.append({QStringLiteral("message box ") +
+                                      QString::fromLatin1(part->metaObject()->className()),
+                                  part->font()});
+                }
+            }
+            shown->close();
+        });
+    QVERIFY(box != nullptr);
+
+    QStringList wrong;
+    for (const auto& [what, font] : fonts) {
+        const QFontInfo resolved(font);
+        if (resolved.family() != window.family() || resolved.pixelSize() != 12) {
+            wrong << QStringLiteral("%1: %2 %3 px")
+                         .arg(what, resolved.family())
+                         .arg(resolved.pixelSize());
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    const QString placeholder = QStringLiteral("（なし）");
+    QCOMPARE(form.ComboBox1->fontMetrics().horizontalAdvance(placeholder),
+             form.fontMetrics().horizontalAdvance(placeholder));
+}
+
+void MainWindowLayoutTest::toolbarImages_arePainted16x16CentredInTheirButtons() {
+    TForm1& form = ShowActive(Build(kSmallList));
+    for (QToolButton* button : {form.ToolButton1, form.ToolButton2}) {
+        const QImage image = button->icon().pixmap(QSize(16, 16)).toImage();
+        const QRect drawn =
+            InkedArea(image, [&](int x, int y) { return qAlpha(image.pixel(x, y)) != 0; });
+        // (24 - 16) / 2 across, (22 - 16) / 2 down. The faintest edge pixels
+        // may vanish into the background.
+        const QRect expected = drawn.translated(4, 3);
+        const QRect painted = PaintedImageArea(button);
+        QVERIFY2(expected.contains(painted) && painted.adjusted(-1, -1, 1, 1).contains(expected),
+                 qPrintable(QStringLiteral("%1: painted %2,%3 %4x%5, expected %6,%7 %8x%9")
+                                .arg(button->objectName())
+                                .arg(painted.x())
+                                .arg(painted.y())
+                                .arg(painted.width())
+                                .arg(painted.height())
+                                .arg(expected.x())
+                                .arg(expected.y())
+                                .arg(expected.width())
+                                .arg(expected.height())));
+    }
+}
+
+void MainWindowLayoutTest::groupBoxCaption_startsEightPixelsIn() {
+    TForm1& form = ShowActive(Build(kSmallList));
+    QGroupBox* group = form.GroupBox1;
+    const int band = group->fontMetrics().height();
+    const QImage shown = group->grab().toImage();
+
+    // The caption alone, drawn from the box's top edge 8 px in.
+    QImage alone(shown.size(), QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter painter(&alone);
+        painter.setFont(group->font());
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(8, 0, alone.width() - 8, band), Qt::AlignLeft | Qt::AlignTop,
+                         group->title());
+    }
+    const QRect caption = DarkArea(shown, QRect(0, 0, shown.width(), band));
+    const QRect expected = DarkArea(alone, QRect(0, 0, alone.width(), band));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(caption.left(), expected.left());
+    QCOMPARE(caption.right(), expected.right());
 }
 
 void MainWindowLayoutTest::menusToolbarAndActions_carryTheirCaptionsAndKeys() {
