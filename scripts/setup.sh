@@ -9,7 +9,7 @@ packages=(
     fonts-ipafont-gothic
     libgtest-dev libgmock-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth openbox xdotool xclip
 )
 
 missing=()

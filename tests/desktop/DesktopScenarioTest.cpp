@@ -1,0 +1,452 @@
+// The real program on a real X server with a real window manager, driven by
+// real key presses and mouse clicks, read back from the clipboard, window
+// titles and the file system: what only a desktop shows.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Desktop.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using desktop::Desktop;
+using desktop::Process;
+using desktop::WaitUntil;
+using testing_support::A;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The window's client area: the menu bar, then the layout's 616 x 466.
+constexpr int kClientHeight = 466;
+
+// Where the program is laid out to run, as the run command lays it out: the
+// executable, data/ with the list and about.dat, and the link file, in a
+// folder of its own that is also its working folder.
+enum class List { Sample, Real, None };
+
+class ProgramFolder {
+  public:
+    explicit ProgramFolder(List list) {
+        std::string pattern = (fs::temp_directory_path() / "nupika-desktop-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary folder");
+        }
+        root_ = pattern;
+        // A copy, not a link: the program finds its data beside its own file.
+        fs::copy_file(NUPIKA_EXECUTABLE, root_ / "nupika");
+        fs::create_directory(root_ / "bin");
+        if (list == List::None) {
+            return;
+        }
+        fs::create_directory(root_ / "data");
+        const fs::path sample = NUPIKA_SAMPLE_DATA;
+        if (list == List::Real) {
+            fs::create_symlink(testing_support::RealListPath(), root_ / "data" / "KEN_ALL.CSV");
+        } else {
+            fs::copy_file(sample / "KEN_ALL.CSV", root_ / "data" / "KEN_ALL.CSV");
+        }
+        fs::copy_file(sample / "about.dat", root_ / "data" / "about.dat");
+    }
+    ~ProgramFolder() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    fs::path Root() const { return root_; }
+    fs::path Cache() const { return root_ / "data" / "prefectures"; }
+    fs::path Log() const { return root_ / "nupika.log"; }
+
+    void WriteLinkFile(const std::string& bytes) const {
+        testing_support::WriteFile(root_ / "最新版のダウンロード.html", bytes);
+    }
+
+    // The desktop's opener, as the program finds it first on PATH: it notes
+    // its arguments and its process id, then runs `body`.
+    void StandInOpener(const std::string& body) const {
+        const fs::path script = root_ / "bin" / "xdg-open";
+        testing_support::WriteFile(
+            script,
+            "#!/bin/sh\n"
+            "PATH=/usr/bin:/bin\n"
+            "log='" +
+                OpenerLog().string() +
+                "'\n"
+                "printf '%s\\n' \"$#\" > \"$log.new\"\n"
+                "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$log.new\"; done\n"
+                "echo $$ > '" +
+                OpenerPid().string() +
+                "'\n"
+                "mv \"$log.new\" \"$log\"\n" +
+                body + "\n");
+        ::chmod(script.c_str(), 0755);
+    }
+    fs::path OpenerLog() const { return root_ / "opener.log"; }
+    fs::path OpenerPid() const { return root_ / "opener.pid"; }
+
+    // Starts the program in this folder on the desktop; `bin` (the stand-in
+    // opener) comes first on PATH, or is all of PATH.
+    std::unique_ptr<Process> Start(const Desktop& desktop,
+                                   const std::vector<std::string>& args = {},
+                                   bool onlyOwnPath = false) const {
+        desktop::Environment env = desktop.Env();
+        const std::string bin = (root_ / "bin").string();
+        env.Set("PATH", onlyOwnPath ? bin : bin + ":" + env.Get("PATH"));
+        std::vector<std::string> argv = {(root_ / "nupika").string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return std::make_unique<Process>(argv, env, root_, Log());
+    }
+
+  private:
+    fs::path root_;
+};
+
+// The first five lines of the link file, the link being the sixth.
+std::string FiveLines() {
+    return "<html>\n<head>\n<title>" + A("最新版") + "</title>\n</head>\n<body>\n";
+}
+
+class DesktopScenario : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (fs::temp_directory_path() / "nupika-xlogs-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            failure_ = "cannot make a folder for the logs";
+            return;
+        }
+        logs_ = pattern;
+        try {
+            desktop_ = std::make_unique<Desktop>(logs_);
+        } catch (const std::exception& e) {
+            failure_ = e.what();  // the logs it names are kept
+        }
+    }
+    static void TearDownTestSuite() {
+        desktop_.reset();
+        if (failure_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(logs_, ignored);
+        }
+    }
+    void SetUp() override { ASSERT_NE(desktop_, nullptr) << failure_; }
+
+    const Desktop& D() const { return *desktop_; }
+
+    // A copy of the program started on the desktop, with its main window.
+    struct Started {
+        std::unique_ptr<Process> program;
+        std::string window;  // empty when it did not come
+    };
+    Started Open(const ProgramFolder& folder, const std::vector<std::string>& args = {},
+                 bool onlyOwnPath = false) const {
+        Started started{folder.Start(D(), args, onlyOwnPath), {}};
+        started.window = MainWindow(*started.program);
+        return started;
+    }
+
+    // The program's main window, once it is there, made the active window.
+    std::string MainWindow(const Process& program) const {
+        const std::string window = D().WaitForWindow(program.Pid(), "^ヌピカ$");
+        EXPECT_FALSE(window.empty()) << "the main window did not appear";
+        if (!window.empty()) {
+            EXPECT_TRUE(D().Activate(window));
+        }
+        return window;
+    }
+
+    // Waits until a window of the program with this title (a regular
+    // expression), other than `other`, is the active one: a box it opened.
+    std::string ActiveBox(const Process& program, const std::string& title,
+                          const std::string& other = {}) const {
+        std::string box;
+        WaitUntil([&] {
+            const std::string active = D().ActiveWindow();
+            for (const std::string& window : D().Windows(program.Pid(), title)) {
+                if (window == active && window != other) {
+                    box = window;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return box;
+    }
+
+    // Clicks a point of the layout (as placed inside the client area below
+    // the menu bar).
+    void ClickLayout(const std::string& window, int x, int y) const {
+        const int menuBar = D().Size(window).second - kClientHeight;
+        D().Click(window, x, menuBar + y);
+    }
+
+    // The code-mode button, clicked on its mark, 16 + 16 px from the left.
+    void ClickCodeMode(const std::string& window) const {
+        ClickLayout(window, 16 + 16 + 6, 32 + 170 + 8);
+    }
+
+    // The copy button, clicked: the information box is answered, and the
+    // clipboard's text returned.
+    std::string CopyResult(const Process& program, const std::string& window) const {
+        ClickLayout(window, 464 + 68, 426 + 12);
+        const std::string box = ActiveBox(program, "^情報$");
+        EXPECT_FALSE(box.empty()) << "no information box after the copy button";
+        if (box.empty()) {
+            return {};
+        }
+        D().Keys({"Return"});
+        EXPECT_TRUE(WaitUntil([&] { return D().ActiveWindow() == window; }));
+        return D().Clipboard();
+    }
+
+    // The program ends by itself, with status 0 and no sanitizer report.
+    void ExpectCleanEnd(Process& program, const ProgramFolder& folder) const {
+        const auto status = program.WaitForExit(60s);
+        ASSERT_TRUE(status.has_value()) << "the program did not end";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+        const std::string log = testing_support::ReadFile(folder.Log());
+        EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+        EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    }
+
+  private:
+    static inline std::unique_ptr<Desktop> desktop_;
+    static inline fs::path logs_;
+    static inline std::string failure_;
+};
+
+TEST_F(DesktopScenario, ArrowKeysSwitchModesAndTheFocusGoesWhereTheModeWantsIt) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    // The checked mode button has the focus at start: Down, and the digits go
+    // into the code box; after the search, arrow keys leave the result alone.
+    D().Keys({"Down"});
+    D().Type("0609901");
+    D().Keys({"Tab", "space", "Down", "Up", "Down"});
+    EXPECT_EQ(CopyResult(*program, window), "北海道札幌市中央区見本町");
+
+    // Back from the copy button to the checked mode button, then Up: address
+    // mode, and the arrow keys step the lists.
+    D().Keys({"shift+Tab", "shift+Tab", "shift+Tab", "Up", "Down", "Tab", "Down", "Tab", "Down",
+              "Down", "Tab", "space"});
+    EXPECT_EQ(CopyResult(*program, window), "0609901");
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+    EXPECT_FALSE(fs::exists(folder.Cache()));
+}
+
+TEST_F(DesktopScenario, QtsOwnCommandLineOptionsTakeNoEffect) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder, {"-qwindowtitle", "別名", "-reverse"});
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(D().Windows(program->Pid(), "別名").empty());
+
+    // Left to right as laid out: the code-mode button is where the layout
+    // puts it.
+    ClickCodeMode(window);
+    D().Type("0609901");
+    D().Keys({"Tab", "space"});
+    EXPECT_EQ(CopyResult(*program, window), "北海道札幌市中央区見本町");
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
+TEST_F(DesktopScenario, WithoutDataFolderEachFatalBoxWaitsForTheUser) {
+    ProgramFolder folder(List::None);
+    auto program = folder.Start(D());
+
+    // The list cannot be read; then the cache cannot be made. The end was
+    // asked for after the first box, and the second still waits.
+    const std::string first = ActiveBox(*program, "^例外 - ヌピカ$");
+    ASSERT_FALSE(first.empty()) << "no fatal error box at start";
+    D().Keys({"Return"});
+    const std::string second = ActiveBox(*program, "^例外 - ヌピカ$", first);
+    ASSERT_FALSE(second.empty()) << "no second fatal error box";
+    EXPECT_FALSE(WaitUntil([&] { return D().Windows(program->Pid(), "^例外").empty(); }, 1500ms))
+        << "the second box closed by itself";
+    D().Keys({"Return"});
+
+    ExpectCleanEnd(*program, folder);
+    EXPECT_FALSE(fs::exists(folder.Root() / "data"));
+}
+
+// How the desktop's opener fares with a link: it opens it, it fails, or
+// there is none.
+struct OpenerCase {
+    const char* name;
+    const char* link;  // UTF-8; the file holds it in code page 932
+    const char* body;  // the stand-in's last line; null: no opener at all
+    bool failureReport;
+};
+
+void PrintTo(const OpenerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LatestVersionLink : public DesktopScenario,
+                          public ::testing::WithParamInterface<OpenerCase> {};
+
+TEST_P(LatestVersionLink, TheOpenersOutcomeDecidesTheReport) {
+    const OpenerCase& c = GetParam();
+    ProgramFolder folder(List::Sample);
+    const std::string link = c.link;
+    folder.WriteLinkFile(FiveLines() + A(link) + "\n</body>\n</html>\n");
+    if (c.body != nullptr) {
+        folder.StandInOpener(c.body);
+    }
+    auto [program, window] = Open(folder, {}, c.body == nullptr);
+    ASSERT_FALSE(window.empty());
+
+    D().Keys({"alt+h", "d"});
+    if (c.failureReport) {
+        EXPECT_FALSE(ActiveBox(*program, "^エラー$").empty()) << "no failure report";
+        D().Keys({"Return"});
+    }
+    // Once the command is done, the About box answers Ctrl+A; no report is
+    // left open.
+    D().Keys({"ctrl+a"});
+    EXPECT_FALSE(ActiveBox(*program, "^本アプリケーションについて$").empty());
+    EXPECT_TRUE(D().Windows(program->Pid(), "^エラー$").empty());
+    D().Keys({"Return"});
+
+    if (c.body != nullptr) {
+        EXPECT_EQ(testing_support::ReadFile(folder.OpenerLog()), "1\n[" + link + "]\n");
+    }
+    EXPECT_FALSE(fs::exists(folder.Root() / "made"));
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, LatestVersionLink,
+    // Blanks and shell characters stay as they are, and are no command.
+    ::testing::Values(OpenerCase{"Opened",
+                                 "  https://example.jp/ヌピカ?a=1&b=$(touch "
+                                 "made);c ",
+                                 "exit 0", false},
+                      OpenerCase{"OpenerFails", "https://example.jp/", "exit 3", true},
+                      OpenerCase{"NoOpener", "https://example.jp/", nullptr, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DesktopScenario, AnOpenerStillRunningCountsAsOpenedAndIsReapedWhenItEnds) {
+    ProgramFolder folder(List::Sample);
+    folder.WriteLinkFile(FiveLines() + "https://example.jp/\n");
+    const fs::path go = folder.Root() / "go";
+    folder.StandInOpener("while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done\nexit 3");
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    D().Keys({"alt+h", "d", "ctrl+a"});
+    EXPECT_FALSE(ActiveBox(*program, "^本アプリケーションについて$").empty());
+    EXPECT_TRUE(D().Windows(program->Pid(), "^エラー$").empty());
+    D().Keys({"Return"});
+
+    ASSERT_TRUE(fs::exists(folder.OpenerPid()));
+    std::string pid = testing_support::ReadFile(folder.OpenerPid());
+    pid.erase(pid.find_last_not_of('\n') + 1);
+    const fs::path opener = "/proc/" + pid;
+    EXPECT_TRUE(fs::exists(opener)) << "the opener was stopped";
+    // Its later failure is nobody's concern; ended, it is reaped, not left
+    // as a zombie of the running program.
+    testing_support::WriteFile(go, "");
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(opener); }));
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
+TEST_F(DesktopScenario, TwoCopiesOnOneFolderShareTheCacheAndTheLastRemovesIt) {
+    ProgramFolder folder(List::Sample);
+    auto [first, firstWindow] = Open(folder);
+    ASSERT_FALSE(firstWindow.empty());
+    auto [second, secondWindow] = Open(folder);
+    ASSERT_FALSE(secondWindow.empty());
+
+    // The second copy wrote the cache again while the first ran.
+    ASSERT_TRUE(D().Activate(firstWindow));
+    ClickCodeMode(firstWindow);
+    D().Type("0609901");
+    D().Keys({"Tab", "space"});
+    EXPECT_EQ(CopyResult(*first, firstWindow), "北海道札幌市中央区見本町");
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*first, folder);
+    EXPECT_TRUE(fs::is_directory(folder.Cache())) << "the first to end took the cache along";
+
+    ASSERT_TRUE(D().Activate(secondWindow));
+    ClickCodeMode(secondWindow);
+    D().Type("0409901");
+    D().Keys({"Tab", "space"});
+    EXPECT_EQ(CopyResult(*second, secondWindow), "北海道函館市港見本");
+    EXPECT_TRUE(D().Windows(second->Pid(), "^例外").empty());
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*second, folder);
+    EXPECT_FALSE(fs::exists(folder.Cache()));
+}
+
+class RealListScenario : public DesktopScenario {
+  protected:
+    void SetUp() override {
+        if (testing_support::RealListPath().empty()) {
+            GTEST_SKIP() << "ken_all.zip is absent from ../shared/data: real-list scenario skipped";
+        }
+        DesktopScenario::SetUp();
+    }
+};
+
+TEST_F(RealListScenario, AddressSearchGivesTheCode) {
+    ProgramFolder folder(List::Real);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    // 北海道, 札幌市中央区, 旭ケ丘, each by the arrow keys, then the search.
+    D().Keys({"Tab", "Down", "Tab", "Down", "Tab", "Down", "Down", "Tab", "space"});
+    EXPECT_EQ(CopyResult(*program, window), "0640941");
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+    EXPECT_FALSE(fs::exists(folder.Cache()));
+}
+
+TEST_F(RealListScenario, CodeSearchGivesEveryAddressOnePerLine) {
+    ProgramFolder folder(List::Real);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    D().Keys({"Down"});
+    D().Type("4520961");
+    D().Keys({"Tab", "space"});
+    // The result box has the focus: everything selected and copied by keys
+    // gives what the copy button gives.
+    D().Keys({"ctrl+shift+End", "ctrl+c"});
+    ASSERT_TRUE(WaitUntil([&] { return !D().Clipboard().empty(); }));
+    const std::string byKeys = D().Clipboard();
+    const std::string byButton = CopyResult(*program, window);
+    EXPECT_EQ(byKeys, byButton);
+
+    std::vector<std::string> lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = byButton.find("\r\n", start);
+        lines.push_back(byButton.substr(start, end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 2;
+    }
+    EXPECT_EQ(lines.size(), 66u);
+    EXPECT_EQ(lines.front(), "愛知県清須市春日明河原");
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
+}  // namespace
