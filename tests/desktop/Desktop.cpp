@@ -241,10 +241,21 @@ Desktop::Desktop(const fs::path& logs) : logs_(logs) {
     }
     display_ = ":" + number;
 
-    windowManager_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                               Env(), logs_, logs_ / "openbox.log");
-    // A window manager that runs has announced its desktops.
-    if (!WaitUntil([this] { return Xdotool({"get_num_desktops"}).status == 0; })) {
+    if (!WaitUntil([this] { return Xdotool({"getdisplaygeometry"}).status == 0; })) {
+        throw std::runtime_error("Xvfb on display " + display_ + " does not answer");
+    }
+    // A window manager that runs has announced its desktops. On a busy
+    // machine openbox now and then finds no display although the server has
+    // answered already; it is started again when it gave up.
+    const bool managed = WaitUntil([this] {
+        if (windowManager_ == nullptr || !windowManager_->Running()) {
+            windowManager_ =
+                std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                          Env(), logs_, logs_ / "openbox.log");
+        }
+        return Xdotool({"get_num_desktops"}).status == 0;
+    });
+    if (!managed) {
         throw std::runtime_error("openbox did not take over display " + display_ +
                                  " (is it installed? see " + (logs_ / "openbox.log").string() +
                                  ")");

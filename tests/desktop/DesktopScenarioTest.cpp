@@ -99,6 +99,11 @@ class ProgramFolder {
         desktop::Environment env = desktop.Env();
         const std::string bin = (root_ / "bin").string();
         env.Set("PATH", onlyOwnPath ? bin : bin + ":" + env.Get("PATH"));
+        // What the system's libraries leak on a real desktop is not ours; a
+        // leak of ours still ends the run with a report.
+        const std::string leakOptions = env.Get("LSAN_OPTIONS");
+        env.Set("LSAN_OPTIONS", (leakOptions.empty() ? "" : leakOptions + ":") +
+                                    "suppressions=" NUPIKA_LSAN_SUPPRESSIONS);
         std::vector<std::string> argv = {(root_ / "nupika").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         return std::make_unique<Process>(argv, env, root_, Log());
