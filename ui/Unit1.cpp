@@ -180,7 +180,8 @@ void TForm1::SetUpWindow() {
     }
 
     // The menu's shortcuts must win over the edit boxes' own Ctrl+A and Ctrl+E,
-    // and the result box's own copy keys copy as the copy button does.
+    // the result box's own copy keys copy as the copy button does, and the
+    // mode buttons' arrow keys leave the focus where the mode handlers put it.
     Edit1->installEventFilter(this);
     Memo1->installEventFilter(this);
     RadioButton1->installEventFilter(this);
