@@ -7,6 +7,24 @@ set -euo pipefail
 
 . "$(dirname "$0")/program_folder.sh"
 
+# A window program with nowhere to show its window only aborts, and only after
+# the whole build: say so first. A chosen Qt platform (offscreen, vnc, ...)
+# needs no display of ours.
+has_display() {
+    [ -n "${QT_QPA_PLATFORM:-}" ] && return 0
+    [ -n "${WAYLAND_DISPLAY:-}" ] && return 0
+    [ -n "${DISPLAY:-}" ] || return 1
+    # A local X display listens on its socket; a dead one (an old DISPLAY in a
+    # terminal multiplexer) has none. Remote displays (host:N) are trusted.
+    if [[ $DISPLAY =~ ^(unix)?:([0-9]+)(\.[0-9]+)?$ ]]; then
+        [ -S "/tmp/.X11-unix/X${BASH_REMATCH[2]}" ] || return 1
+    fi
+}
+if ! has_display; then
+    echo "run.sh: no display to show the window on${DISPLAY:+ (no X server answers at DISPLAY=$DISPLAY)}: start it in a desktop session, or under xvfb-run for a headless check (xvfb-run scripts/run.sh)" >&2
+    exit 2
+fi
+
 list=$(nupika_list_argument "${1:-}")
 "$nupika_root/scripts/setup.sh"
 scratch=$(mktemp -d)
