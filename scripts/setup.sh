@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
     xvfb xauth
+    desktop-file-utils appstream libglib2.0-bin xdotool x11-utils imagemagick openbox
 )
 
 missing=()
