@@ -7,7 +7,8 @@
 #
 # Without a list the program gets the small sample list in data/. Everything
 # goes under ${XDG_DATA_HOME:-~/.local/share}:
-#   nupika/                               the folder the program runs from
+#   nupika/                               the folder the program runs from, with
+#                                         the command-line companion nupika-lookup
 #   applications/nupika.desktop           the launcher
 #   icons/hicolor/*/apps/nupika.{png,svg} its icons
 #   metainfo/example.nupika.nupika.metainfo.xml
@@ -120,16 +121,16 @@ do_install() {
         build=$nupika_release_build
         nupika_build "$build"
     fi
-    for file in "$build/app/nupika" "$build/app/icons/16x16/nupika.png"; do
+    for file in "$build/app/nupika" "$build/cli/nupika-lookup" "$build/app/icons/16x16/nupika.png"; do
         if [ ! -f "$file" ]; then
-            echo "$build has no $file: build the targets nupika and nupika_icons there first" >&2
+            echo "$build has no $file: build the targets nupika, nupika-lookup and nupika_icons there first" >&2
             exit 2
         fi
     done
 
     make_folder "$program"
     touch "$made_folders"
-    nupika_lay_out "$program" "$build/app/nupika" "$csv"
+    nupika_lay_out "$program" "$build" "$csv"
 
     make_folder "$(dirname "$launcher")"
     {

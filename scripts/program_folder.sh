@@ -3,8 +3,8 @@
 #
 # The program reads data/KEN_ALL.CSV beside itself, and data/about.dat and the
 # link file from the folder it is started in, so the folder it runs from holds
-# all of them:
-#   nupika  data/KEN_ALL.CSV  data/about.dat  最新版のダウンロード.html
+# all of them, and the command-line companion that shares the list:
+#   nupika  nupika-lookup  data/KEN_ALL.CSV  data/about.dat  最新版のダウンロード.html
 
 nupika_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The Release build that the run folder and the installed program come from.
@@ -22,14 +22,15 @@ nupika_list_argument() {
     echo "$(cd "$(dirname "$list")" && pwd)/$(basename "$list")"
 }
 
-# Builds the executable and the icons it installs with, in Release, in build
-# folder $1.
+# Builds the executables and the icons they install with, in Release, in
+# build folder $1.
 nupika_build() {
     local build=$1
     cmake -S "$nupika_root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
         -DNUPIKA_BUILD_TESTS=OFF -DNUPIKA_BUILD_BENCH=OFF >/dev/null
-    cmake --build "$build" -j"$(nproc)" --target nupika nupika_icons
+    cmake --build "$build" -j"$(nproc)" --target nupika nupika-lookup nupika_icons
 }
+
 
 # Copies $1 to $2 through a file beside $2 and a rename, so that a program
 # running from $2 keeps its old file and a rerun replaces the file whole.
@@ -80,12 +81,13 @@ nupika_list_csv() {
     esac
 }
 
-# Lays out folder $1 for executable $2 and the list's KEN_ALL.CSV $3. Files
-# there are replaced, others are left alone.
+# Lays out folder $1 with the executables of build folder $2 and the list's
+# KEN_ALL.CSV $3. Files there are replaced, others are left alone.
 nupika_lay_out() {
-    local folder=$1 executable=$2 csv=$3
+    local folder=$1 build=$2 csv=$3
     mkdir -p "$folder/data"
-    nupika_put "$executable" "$folder/nupika"
+    nupika_put "$build/app/nupika" "$folder/nupika"
+    nupika_put "$build/cli/nupika-lookup" "$folder/nupika-lookup"
     nupika_put "$csv" "$folder/data/KEN_ALL.CSV"
     nupika_about_lines "$csv" >"$folder/data/about.dat.new"
     mv -f "$folder/data/about.dat.new" "$folder/data/about.dat"

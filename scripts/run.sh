@@ -33,7 +33,7 @@ csv=$(nupika_list_csv "$list" "$scratch")
 build=$nupika_release_build
 nupika_build "$build"
 run=$nupika_root/run
-nupika_lay_out "$run" "$build/app/nupika" "$csv"
+nupika_lay_out "$run" "$build" "$csv"
 
 # exec leaves no shell to run the trap.
 rm -rf "$scratch"

@@ -30,7 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-nupika_lay_out "$scratch/run" "$nupika_release_build/app/nupika" "$nupika_root/data/KEN_ALL.CSV"
+nupika_lay_out "$scratch/run" "$nupika_release_build" "$nupika_root/data/KEN_ALL.CSV"
 
 # The X server picks a free display and writes its number once it is ready.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &

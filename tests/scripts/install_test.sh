@@ -3,7 +3,7 @@
 # the program through its launcher, install again with other lists (updated in
 # place), uninstall, and find the home as it was.
 #
-#   install_test.sh <source folder> <build folder holding app/nupika and app/icons>
+#   install_test.sh <source folder> <build folder holding app/nupika, cli/nupika-lookup and app/icons>
 set -euo pipefail
 
 source_dir=$1
@@ -60,6 +60,9 @@ done
 echo "== first install, with the sample list"
 "$install" --from-build "$build"
 [ -x "$program/nupika" ] || fail "no executable"
+[ "$("$program/nupika-lookup" 4529902)" = "$(printf '4529902\t愛知県清須市見本北')" ] ||
+    fail "the companion does not answer from the installed list"
+[ ! -e "$program/data/prefectures" ] || fail "the companion left its cache behind"
 cmp -s "$program/data/KEN_ALL.CSV" "$source_dir/data/KEN_ALL.CSV" || fail "not the sample list"
 cmp -s "$program/data/about.dat" "$source_dir/data/about.dat" || fail "not the sample's about.dat"
 [ -f "$program/最新版のダウンロード.html" ] || fail "no link file"
