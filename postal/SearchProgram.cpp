@@ -272,9 +272,17 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
     } catch (const Exception& e) {
         ShowFatalError(e, OwnerHandle);
     }
-    std::u16string text = AnsiToWide(result);
+    return FinishAddresses(result);
+}
+
+AnsiString FinishAddresses(const AnsiString& hits) {
+    std::u16string text = AnsiToWide(hits);
     ReplaceAll(text, u"以下に登録がない場合", u"（町域不明）");
     ReplaceAll(text, u"（次のビルを除く）", u"");
-    result = WideToAnsi(text);
+    AnsiString result = WideToAnsi(text);
     return result.empty() ? NoResult() : result;
+}
+
+std::u16string PrefectureFileToRead(const AnsiString& appDir, const AnsiString& prefecture) {
+    return PrefectureFile<EFOpenError>(appDir, prefecture);
 }

@@ -43,3 +43,15 @@ class SearchProgram {
     // folder while this store lives.
     FolderLock dataLock_;
 };
+
+// Pieces of the code lookup shared with the code index (CodeIndex.h), which
+// answers many codes from the same cache.
+
+// The cache file of a prefecture, for reading; EFOpenError when the name
+// cannot be one file of the cache folder.
+std::u16string PrefectureFileToRead(const AnsiString& appDir, const AnsiString& prefecture);
+
+// The code lookup's answer from its hits (each prefecture, city and town one
+// after the other, hits joined by "\r\n"): "以下に登録がない場合" becomes
+// "（町域不明）", "（次のビルを除く）" goes, and no hit gives "該当なし！".
+AnsiString FinishAddresses(const AnsiString& hits);

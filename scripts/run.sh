@@ -5,44 +5,38 @@
 #   scripts/run.sh path/to/ken_all.zip  Japan Post's national list (zip or KEN_ALL.CSV)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-list=${1:-}
-if [ -n "$list" ] && [ ! -f "$list" ]; then
-    echo "No such file: $list (give Japan Post's ken_all.zip or KEN_ALL.CSV)" >&2
+. "$(dirname "$0")/program_folder.sh"
+
+# A window program with nowhere to show its window only aborts, and only after
+# the whole build: say so first. A chosen Qt platform (offscreen, vnc, ...)
+# needs no display of ours.
+has_display() {
+    [ -n "${QT_QPA_PLATFORM:-}" ] && return 0
+    [ -n "${WAYLAND_DISPLAY:-}" ] && return 0
+    [ -n "${DISPLAY:-}" ] || return 1
+    # A local X display listens on its socket; a dead one (an old DISPLAY in a
+    # terminal multiplexer) has none. Remote displays (host:N) are trusted.
+    if [[ $DISPLAY =~ ^(unix)?:([0-9]+)(\.[0-9]+)?$ ]]; then
+        [ -S "/tmp/.X11-unix/X${BASH_REMATCH[2]}" ] || return 1
+    fi
+}
+if ! has_display; then
+    echo "run.sh: no display to show the window on${DISPLAY:+ (no X server answers at DISPLAY=$DISPLAY)}: start it in a desktop session, or under xvfb-run for a headless check (xvfb-run scripts/run.sh)" >&2
     exit 2
 fi
-[ -z "$list" ] || list=$(cd "$(dirname "$list")" && pwd)/$(basename "$list")
 
-"$root/scripts/setup.sh"
-build="$root/build-run"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-    -DNUPIKA_BUILD_TESTS=OFF -DNUPIKA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target nupika
+list=$(nupika_list_argument "${1:-}")
+"$nupika_root/scripts/setup.sh"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+csv=$(nupika_list_csv "$list" "$scratch")
+build=$nupika_release_build
+nupika_build "$build"
+run=$nupika_root/run
+nupika_lay_out "$run" "$build" "$csv"
 
-# The program reads data/KEN_ALL.CSV beside itself, and data/about.dat and the
-# link file from the folder it is started in: the run folder is both.
-run="$root/run"
-mkdir -p "$run/data"
-cp "$build/app/nupika" "$run/nupika"
-cp "$root/data/about.dat" "$run/data/about.dat"
-cp "$root/data/最新版のダウンロード.html" "$run/"
-
-case "$list" in
-    "")
-        cp "$root/data/KEN_ALL.CSV" "$run/data/KEN_ALL.CSV" ;;
-    *.zip | *.ZIP)
-        unpacked=$(mktemp -d)
-        trap 'rm -rf "$unpacked"' EXIT
-        (cd "$unpacked" && cmake -E tar xf "$list")
-        found=$(find "$unpacked" -maxdepth 2 -iname 'KEN_ALL.CSV' | head -n 1)
-        if [ -z "$found" ]; then
-            echo "$list holds no KEN_ALL.CSV" >&2
-            exit 2
-        fi
-        cp "$found" "$run/data/KEN_ALL.CSV" ;;
-    *)
-        cp "$list" "$run/data/KEN_ALL.CSV" ;;
-esac
-
+# exec leaves no shell to run the trap.
+rm -rf "$scratch"
+trap - EXIT
 cd "$run"
 exec ./nupika

@@ -9,7 +9,8 @@ packages=(
     fonts-ipafont-gothic
     libgtest-dev libgmock-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
-    xvfb xauth openbox xdotool xclip
+    xvfb xauth
+    desktop-file-utils appstream libglib2.0-bin xdotool x11-utils imagemagick openbox xclip
 )
 
 missing=()

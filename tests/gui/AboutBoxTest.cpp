@@ -1,8 +1,10 @@
 // The About box: its layout, the two lines it takes from data/about.dat in
 // the working folder, and its modal showing.
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -41,6 +43,52 @@ class AboutFolder {
     std::optional<gui_testing::WorkingFolder> here_;
 };
 
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// data/about.dat as the run and install scripts write it for a list of
+// Japan Post's dated `date`, through the scripts' own code.
+std::string GeneratedAboutFile(const QDateTime& date) {
+    const fs::path list = fs::temp_directory_path() / ("nupika-list-" + std::to_string(::getpid()));
+    testing_support::WriteFile(list, "01101,\"060  \",\"0600000\"\r\n");
+    QFile file(QString::fromStdString(list.string()));
+    file.open(QIODevice::ReadWrite);
+    file.setFileTime(date, QFileDevice::FileModificationTime);
+    file.close();
+    QProcess bash;
+    bash.start(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"), QStringLiteral(". \"$1\" && nupika_about_lines \"$2\""),
+         QStringLiteral("bash"), QStringLiteral(NUPIKA_SOURCE_DIR "/scripts/program_folder.sh"),
+         QString::fromStdString(list.string())});
+    bash.waitForFinished();
+    fs::remove(list);
+    if (bash.exitStatus() != QProcess::NormalExit || bash.exitCode() != 0) {
+        qWarning("the scripts wrote no about.dat: %s", bash.readAllStandardError().constData());
+        return {};
+    }
+    return bash.readAllStandardOutput().toStdString();
+}
+
+// The text with every digit made the font's widest one: the widest line
+// that a date can make of it.
+QString WithWidestDigits(QString text, const QFontMetrics& metrics) {
+    QChar widest = u'0';
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest)) {
+            widest = QChar(digit);
+        }
+    }
+    for (QChar& c : text) {
+        if (c.isDigit()) {
+            c = widest;
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(std::optional<std::string>)
@@ -55,6 +103,8 @@ class AboutBoxTest : public QObject {
     void showing_isModalAndHidesAgainWithTheSameTexts();
     void texts_areShownAsTheyStandNeverAsMarkup();
     void escape_leavesTheBoxOpen();
+    void shippedAndGeneratedLines_fitTheirLabels_data();
+    void shippedAndGeneratedLines_fitTheirLabels();
 };
 
 void AboutBoxTest::layout_isAFixedDialogWithItsLabels() {
@@ -191,6 +241,55 @@ void AboutBoxTest::escape_leavesTheBoxOpen() {
     QVERIFY(openAfterEscape);
     QVERIFY(!box.isVisible());
     QCOMPARE(result, int(QDialog::Rejected));
+}
+
+void AboutBoxTest::shippedAndGeneratedLines_fitTheirLabels_data() {
+    QTest::addColumn<std::string>("file");
+    QTest::addColumn<QString>("database");
+
+    QTest::newRow("shipped with the sample list")
+        << ReadBytes(NUPIKA_SOURCE_DIR "/data/about.dat") << QString();
+    // Two-digit months and days make the longest dates.
+    for (const QDate date : {QDate(2026, 5, 26), QDate(2099, 12, 28)}) {
+        QTest::newRow(
+            qPrintable(QStringLiteral("Japan Post's list of ") + date.toString(Qt::ISODate)))
+            << GeneratedAboutFile(QDateTime(date, QTime(12, 0)))
+            << QStringLiteral("郵便番号データ：%1年%2月%3日版")
+                   .arg(date.year())
+                   .arg(date.month())
+                   .arg(date.day());
+    }
+}
+
+// The database label has a fixed size and centres its text, so a longer line
+// is cut at both ends; the version label grows to the right, past the panel.
+void AboutBoxTest::shippedAndGeneratedLines_fitTheirLabels() {
+    QFETCH(std::string, file);
+    QFETCH(QString, database);
+
+    AboutFolder folder(file);
+    TAboutBox box;
+    QVERIFY(box.Version->text() != kUnknownVersion);
+    QVERIFY(box.Comments->text() != kUnknownDatabase);
+    if (!database.isEmpty()) {
+        QCOMPARE(box.Comments->text(), database);
+    }
+
+    const QFontMetrics metrics = box.Comments->fontMetrics();
+    const int versionWidth = box.Version->fontMetrics().horizontalAdvance(box.Version->text());
+    const int databaseWidth = metrics.horizontalAdvance(box.Comments->text());
+    const int widestDatabase =
+        metrics.horizontalAdvance(WithWidestDigits(box.Comments->text(), metrics));
+    const int versionRoom = box.Panel1->contentsRect().right() + 1 - box.Version->x();
+    qInfo(
+        "font %s %d px: version line %d px of %d, database line %d px (with the widest "
+        "digits %d px) of %d",
+        qPrintable(QFontInfo(box.Comments->font()).family()), QFontInfo(box.font()).pixelSize(),
+        versionWidth, versionRoom, databaseWidth, widestDatabase,
+        box.Comments->contentsRect().width());
+    QVERIFY(versionWidth <= versionRoom);
+    QVERIFY(box.Version->geometry().right() <= box.Panel1->contentsRect().right());
+    QVERIFY(widestDatabase <= box.Comments->contentsRect().width());
 }
 
 QTEST_MAIN(AboutBoxTest)

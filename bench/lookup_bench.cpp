@@ -1,0 +1,170 @@
+// The command-line companion as a script meets it: a fresh process each run,
+// on Japan Post's national list.
+//
+//   build-release/bench/lookup_bench
+//
+// OneCode is `nupika-lookup 4520961`: start-up, the split, one lookup, the
+// end. ManyCodes is 100,000 codes drawn from the list, piped through one
+// run. The companion promises ManyCodes within 5 times OneCode.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/AnsiString.h"
+#include "platform/StringList.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kManyCodes = 100000;
+
+// A folder laid out as the program's own: the companion, data/KEN_ALL.CSV,
+// and a file of codes to pipe through it.
+class BenchFolder {
+  public:
+    BenchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "nupika-lookup-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        root_ = pattern;
+        fs::create_directory(root_ / "data");
+        fs::copy_file(NUPIKA_REAL_LIST, root_ / "data" / "KEN_ALL.CSV");
+        // The executable's own folder is where it finds the list.
+        fs::copy_file(NUPIKA_LOOKUP, Program());
+        WriteCodes();
+    }
+    ~BenchFolder() { fs::remove_all(root_); }
+
+    fs::path Program() const { return root_ / "nupika-lookup"; }
+    fs::path Codes() const { return root_ / "codes.txt"; }
+
+  private:
+    // Codes of the list's own records, drawn at random with repetition, as a
+    // column of a customer file would hold them.
+    void WriteCodes() const {
+        TStringList list;
+        list.LoadFromFile(Utf8ToWide((root_ / "data" / "KEN_ALL.CSV").string()));
+        TStringList fields;
+        std::mt19937 random(20261215);
+        std::uniform_int_distribution<int> pick(0, list.Count() - 1);
+        std::ofstream out(Codes());
+        for (int i = 0; i < kManyCodes; ++i) {
+            fields.SetCommaText(list.Strings(pick(random)), 3);
+            out << WideToUtf8(fields.Strings(2)) << '\n';
+        }
+    }
+
+    fs::path root_;
+};
+
+BenchFolder* folder = nullptr;
+
+// Runs the companion once with standard input from `input` (or /dev/null)
+// and its output thrown away; returns the seconds from spawn to exit.
+double TimedRun(const std::vector<std::string>& args, const fs::path& input) {
+    std::vector<std::string> words = {"nupika-lookup"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                     input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned =
+        ::posix_spawn(&child, folder->Program().c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "nupika-lookup did not end with status 0\n");
+        std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void OneCode(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(TimedRun({"4520961"}, {}));
+    }
+}
+BENCHMARK(OneCode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+void ManyCodes(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(TimedRun({}, folder->Codes()));
+    }
+    state.counters["codes"] = kManyCodes;
+}
+BENCHMARK(ManyCodes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// Remembers each benchmark's median so that the ratio can be printed.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                const std::string name = run.benchmark_name();
+                medians[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::string(NUPIKA_REAL_LIST).empty() || !fs::exists(NUPIKA_REAL_LIST)) {
+        std::fprintf(stderr, "ken_all.zip is absent from ../shared/data: nothing to measure\n");
+        return 0;
+    }
+    // The two take turns, so that a slow spell of the machine falls on both.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    BenchFolder bench;
+    folder = &bench;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto one = reporter.medians.find("OneCode");
+    const auto many = reporter.medians.find("ManyCodes");
+    if (one != reporter.medians.end() && many != reporter.medians.end()) {
+        std::printf("100,000 codes / one code = %.2f (medians of fresh processes; promise: 5)\n",
+                    many->second / one->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,138 @@
+#include "CodeInput.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/AnsiString.h"
+
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
+
+std::u16string Decode(std::string_view bytes, TextCoding coding) {
+    return coding == TextCoding::Utf8 ? Utf8ToWide(bytes) : AnsiToWide(bytes);
+}
+
+std::size_t Count(std::u16string_view text, char16_t c) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
+}
+
+std::size_t Count(std::string_view text, std::string_view piece) {
+    std::size_t n = 0;
+    for (std::size_t pos = text.find(piece); pos != std::string_view::npos;
+         pos = text.find(piece, pos + piece.size())) {
+        ++n;
+    }
+    return n;
+}
+
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\u3000';
+}
+
+// The hyphens and dashes that people type between the two parts of a code.
+bool IsHyphen(char16_t c) {
+    switch (c) {
+        case u'-':       // hyphen-minus
+        case u'\u2010':  // hyphen
+        case u'\u2011':  // non-breaking hyphen
+        case u'\u2012':  // figure dash
+        case u'\u2013':  // en dash
+        case u'\u2212':  // minus sign
+        case u'\u30FC':  // katakana prolonged sound mark, the usual slip on Japanese keyboards
+        case u'\uFF0D':  // full-width hyphen-minus
+        case u'\uFF70':  // half-width prolonged sound mark
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<char> Digit(char16_t c) {
+    if (c >= u'0' && c <= u'9') {
+        return static_cast<char>(c);
+    }
+    if (c >= u'\uFF10' && c <= u'\uFF19') {
+        return static_cast<char>(u'0' + (c - u'\uFF10'));
+    }
+    return std::nullopt;
+}
+
+std::string Escaped(unsigned char byte) {
+    char text[5];
+    std::snprintf(text, sizeof text, "\\x%02X", byte);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::u16string> DecodeInputLine(std::string_view bytes, TextCoding coding) {
+    std::u16string text = Decode(bytes, coding);
+    // Decoding turns what it cannot read into U+FFFD. Code page 932 holds no
+    // U+FFFD of its own; in UTF-8 each written one is three bytes of the line.
+    const std::size_t written = coding == TextCoding::Utf8 ? Count(bytes, kUtf8Replacement) : 0;
+    if (Count(text, kReplacement) != written) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<std::string> NormalizeCode(std::u16string_view written) {
+    while (!written.empty() && IsBlank(written.front())) {
+        written.remove_prefix(1);
+    }
+    while (!written.empty() && IsBlank(written.back())) {
+        written.remove_suffix(1);
+    }
+    if (!written.empty() && written.front() == u'〒') {
+        written.remove_prefix(1);
+        while (!written.empty() && IsBlank(written.front())) {
+            written.remove_prefix(1);
+        }
+    }
+    std::string code;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (code.size() == 3 && i == 3 && IsHyphen(written[i])) {
+            continue;
+        }
+        const auto digit = Digit(written[i]);
+        if (!digit || code.size() == 7) {
+            return std::nullopt;
+        }
+        code.push_back(*digit);
+    }
+    if (code.size() != 7) {
+        return std::nullopt;
+    }
+    return code;
+}
+
+std::string PrintableLine(std::string_view bytes, TextCoding coding) {
+    std::string shown;
+    // Character by character: a sequence that decodes on its own is shown as
+    // its character, anything else byte by byte.
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[pos]);
+        std::size_t length = 1;
+        if (coding == TextCoding::Utf8) {
+            length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        } else if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) {
+            length = 2;
+        }
+        length = std::min(length, bytes.size() - pos);
+        const std::string_view piece = bytes.substr(pos, length);
+        const auto decoded = DecodeInputLine(piece, coding);
+        // C0 and C1 controls could steer a terminal; they are shown as bytes.
+        const bool control = !decoded || decoded->empty() || (*decoded)[0] < 0x20 ||
+                             ((*decoded)[0] >= 0x7F && (*decoded)[0] <= 0x9F);
+        if (!control && Count(*decoded, kReplacement) == 0 && decoded->size() <= 2) {
+            shown += WideToUtf8(*decoded);
+            pos += length;
+        } else {
+            shown += Escaped(byte);
+            pos += 1;
+        }
+    }
+    return shown;
+}

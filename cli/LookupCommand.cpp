@@ -1,0 +1,399 @@
+#include "LookupCommand.h"
+
+#include <algorithm>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+#include "CodeInput.h"
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "postal/CodeIndex.h"
+#include "postal/SearchProgram.h"
+
+namespace {
+
+constexpr std::string_view kName = "nupika-lookup";
+constexpr std::u16string_view kNoResult = u"該当なし！";
+
+constexpr std::string_view kHelp =
+    "使い方: nupika-lookup [--encoding utf-8|cp932] [郵便番号...]\n"
+    "        nupika-lookup [--encoding utf-8|cp932] --address 都道府県 市区町村 町域\n"
+    "\n"
+    "郵便番号ごとに、その番号の住所をすべて「郵便番号<タブ>住所」の形で1行に1件ずつ\n"
+    "出力します。住所はヌピカの郵便番号検索と同じものが同じ順に出ます。\n"
+    "郵便番号を引数に書かないときは、標準入力から1行に1つずつ読みます。\n"
+    "郵便番号は7桁の数字です。「452-0961」のようなハイフン入り、全角数字、先頭の「〒」\n"
+    "も使えます。空の行は読み飛ばします。\n"
+    "\n"
+    "  --address 都道府県 市区町村 町域\n"
+    "              ヌピカの住所検索でこの3つを選んだときの郵便番号を出力します。\n"
+    "  --encoding utf-8|cp932\n"
+    "              標準入力と標準出力の文字コード。既定は utf-8。cp932 は Windows の\n"
+    "              シフトJIS です。引数とメッセージはいつも UTF-8 です。\n"
+    "  -h, --help  この説明を表示します。\n"
+    "\n"
+    "データは実行ファイルと同じフォルダーにある data/KEN_ALL.CSV です（ヌピカと同じ）。\n"
+    "\n"
+    "終了ステータス:\n"
+    "  0  すべての郵便番号が見つかった\n"
+    "  1  見つからない郵便番号、郵便番号でない行があった（どれも標準エラーに表示）\n"
+    "  2  使い方の誤り、またはデータの誤り（KEN_ALL.CSV がないなど）\n";
+
+struct Options {
+    TextCoding coding = TextCoding::Utf8;
+    bool help = false;
+    bool address = false;
+    std::vector<std::string> operands;
+};
+
+std::ostream& Report(std::ostream& err) {
+    return err << kName << ": ";
+}
+
+int UsageError(std::ostream& err, const std::string& what) {
+    Report(err) << what << "\n"
+                << "使い方は nupika-lookup --help で確かめてください\n";
+    return kUsageOrDataError;
+}
+
+std::optional<TextCoding> CodingNamed(const std::string& name) {
+    if (name == "utf-8" || name == "utf8" || name == "UTF-8") {
+        return TextCoding::Utf8;
+    }
+    if (name == "cp932" || name == "CP932") {
+        return TextCoding::Cp932;
+    }
+    return std::nullopt;
+}
+
+// Reads the options; std::nullopt after a usage error has been reported.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::ostream& err) {
+    Options options;
+    bool operandsOnly = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (operandsOnly || arg.size() < 2 || arg[0] != '-') {
+            options.operands.push_back(arg);
+        } else if (arg == "--") {
+            operandsOnly = true;
+        } else if (arg == "-h" || arg == "--help") {
+            options.help = true;
+        } else if (arg == "--address") {
+            options.address = true;
+        } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
+            std::string name;
+            if (arg == "--encoding") {
+                if (i + 1 == args.size()) {
+                    UsageError(err, "--encoding の後に utf-8 か cp932 を書いてください");
+                    return std::nullopt;
+                }
+                name = args[++i];
+            } else {
+                name = arg.substr(arg.find('=') + 1);
+            }
+            const auto coding = CodingNamed(name);
+            if (!coding) {
+                UsageError(err, "文字コード「" + PrintableLine(name, TextCoding::Utf8) +
+                                    "」は使えません。utf-8 か cp932 を書いてください");
+                return std::nullopt;
+            }
+            options.coding = *coding;
+        } else {
+            UsageError(err,
+                       "オプション「" + PrintableLine(arg, TextCoding::Utf8) + "」はありません");
+            return std::nullopt;
+        }
+    }
+    if (options.address && options.operands.size() != 3) {
+        UsageError(err, "--address には都道府県、市区町村、町域の3つを書いてください");
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The store's fatal error boxes become lines on standard error; the run ends
+// with a data error once the store has returned.
+class ErrorStreamPresenter : public MessagePresenter {
+  public:
+    explicit ErrorStreamPresenter(std::ostream& err) : err_(err) {}
+    void ShowMessage(WindowHandle, const std::u16string& text, const std::u16string&,
+                     MessageKind) override {
+        Report(err_) << WideToUtf8(text) << '\n';
+        failed = true;
+    }
+    void Beep(unsigned) override {}
+
+    bool failed = false;
+
+  private:
+    std::ostream& err_;
+};
+
+// Puts the presenter in place for one run and the previous one back after.
+class PresenterScope {
+  public:
+    explicit PresenterScope(std::shared_ptr<MessagePresenter> presenter)
+        : previous_(Application->SetPresenter(std::move(presenter))) {}
+    ~PresenterScope() { Application->SetPresenter(previous_); }
+    PresenterScope(const PresenterScope&) = delete;
+    PresenterScope& operator=(const PresenterScope&) = delete;
+
+  private:
+    std::shared_ptr<MessagePresenter> previous_;
+};
+
+// Where a code came from, for the reports: "3 行目" or "引数 2".
+std::string Where(int number, bool fromArguments) {
+    return fromArguments ? "引数 " + std::to_string(number) : std::to_string(number) + " 行目";
+}
+
+std::string Output(const AnsiString& ansi, TextCoding coding) {
+    return coding == TextCoding::Cp932 ? ansi : WideToUtf8(AnsiToWide(ansi));
+}
+
+// One "1,234 行を処理しました" line a second once a long run from a file or
+// pipe has taken a second; on a terminal it rewrites itself.
+class ProgressLine {
+  public:
+    explicit ProgressLine(LookupStreams& streams)
+        : streams_(streams), start_(streams.now()), next_(start_ + std::chrono::seconds(1)) {}
+
+    void Show(int lines) {
+        if (streams_.inputIsTerminal) {
+            return;
+        }
+        const auto now = streams_.now();
+        if (now < next_) {
+            return;
+        }
+        next_ = now + std::chrono::seconds(1);
+        shown_ = true;
+        Report(streams_.err) << lines << " 行を処理しました"
+                             << (streams_.errorIsTerminal ? '\r' : '\n');
+        streams_.err.flush();
+    }
+
+    void Finish(int lines) {
+        if (shown_) {
+            Report(streams_.err) << lines << " 行を処理しました（終わり）\n";
+        }
+    }
+
+  private:
+    LookupStreams& streams_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point next_;
+    bool shown_ = false;
+};
+
+// The code lookup, first straight from the store; once a run has asked for
+// more than a few codes, from an index built once from the store's split.
+class AddressFinder {
+  public:
+    explicit AddressFinder(SearchProgram& store) : store_(store) {}
+
+    // The store's answer; a failure is reported as the store reports its own.
+    AnsiString Addresses(const AnsiString& code) {
+        if (!index_ && ++asked_ <= kStraightLookups) {
+            return store_.GetAddresses(code);
+        }
+        try {
+            if (!index_) {
+                index_ = std::make_unique<CodeIndex>(store_);
+            }
+            return index_->Addresses(code);
+        } catch (const Exception& e) {
+            ShowFatalError(e, 0);
+            return Ansi(kNoResult);
+        }
+    }
+
+  private:
+    // Each straight lookup reads a prefecture file; past this many, one pass
+    // over all of them costs less.
+    static constexpr int kStraightLookups = 8;
+
+    SearchProgram& store_;
+    std::unique_ptr<CodeIndex> index_;
+    int asked_ = 0;
+};
+
+class CodeRun {
+  public:
+    CodeRun(SearchProgram& store, const ErrorStreamPresenter& presenter, TextCoding output,
+            LookupStreams& streams)
+        : finder_(store), presenter_(presenter), output_(output), streams_(streams) {}
+
+    // Looks up one line or argument, written in the coding `input`; false
+    // once a data error ends the run.
+    bool Take(std::string_view bytes, TextCoding input, int number, bool fromArguments) {
+        const auto text = DecodeInputLine(bytes, input);
+        if (!text) {
+            Problem(number, fromArguments)
+                << (input == TextCoding::Utf8 ? "UTF-8" : "CP932")
+                << " として読めないバイトがあります: " << PrintableLine(bytes, input) << '\n';
+            return true;
+        }
+        const auto code = NormalizeCode(*text);
+        if (!code) {
+            if (IsBlankLine(*text) && !fromArguments) {
+                return true;  // empty lines of a column are passed over
+            }
+            Problem(number, fromArguments)
+                << "「" << PrintableLine(bytes, input) << "」は7桁の郵便番号ではありません\n";
+            return true;
+        }
+        const AnsiString found = finder_.Addresses(*code);
+        if (presenter_.failed) {
+            return false;
+        }
+        if (found == Ansi(kNoResult)) {
+            Problem(number, fromArguments) << *code << ": 該当するデータが見つかりませんでした！\n";
+            return true;
+        }
+        for (std::size_t pos = 0;;) {
+            const std::size_t end = found.find("\r\n", pos);
+            streams_.out << *code << '\t'
+                         << Output(found.substr(pos, end == AnsiString::npos ? end : end - pos),
+                                   output_)
+                         << '\n';
+            if (end == AnsiString::npos) {
+                break;
+            }
+            pos = end + 2;
+        }
+        return true;
+    }
+
+    bool AllFound() const { return allFound_; }
+
+  private:
+    static bool IsBlankLine(std::u16string_view text) {
+        return text.find_first_not_of(u" \t\u3000") == std::u16string_view::npos;
+    }
+
+    std::ostream& Problem(int number, bool fromArguments) {
+        allFound_ = false;
+        return Report(streams_.err) << Where(number, fromArguments) << ": ";
+    }
+
+    AddressFinder finder_;
+    const ErrorStreamPresenter& presenter_;
+    TextCoding output_;
+    LookupStreams& streams_;
+    bool allFound_ = true;
+};
+
+int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, const Options& options,
+                LookupStreams& streams) {
+    CodeRun run(store, presenter, options.coding, streams);
+    if (!options.operands.empty()) {
+        // Arguments come from the shell, in its UTF-8.
+        for (std::size_t i = 0; i < options.operands.size(); ++i) {
+            if (!run.Take(options.operands[i], TextCoding::Utf8, static_cast<int>(i + 1), true)) {
+                return kUsageOrDataError;
+            }
+        }
+        return run.AllFound() ? kAllFound : kSomeNotFound;
+    }
+    ProgressLine progress(streams);
+    std::string line;
+    int number = 0;
+    while (!streams.stopped() && streams.out && std::getline(streams.in, line)) {
+        ++number;
+        std::string_view bytes = line;
+        if (number == 1 && options.coding == TextCoding::Utf8 &&
+            bytes.starts_with("\xEF\xBB\xBF")) {
+            bytes.remove_prefix(3);  // the mark spreadsheets put before UTF-8 text
+        }
+        if (bytes.ends_with('\r')) {
+            bytes.remove_suffix(1);
+        }
+        if (!run.Take(bytes, options.coding, number, false)) {
+            return kUsageOrDataError;
+        }
+        progress.Show(number);
+    }
+    progress.Finish(number);
+    return run.AllFound() ? kAllFound : kSomeNotFound;
+}
+
+// The names of a store's list ("a\nb\n") as separate texts.
+std::vector<AnsiString> Items(const AnsiString& list) {
+    std::vector<AnsiString> items;
+    for (std::size_t pos = 0, end; (end = list.find('\n', pos)) != AnsiString::npos;
+         pos = end + 1) {
+        items.push_back(list.substr(pos, end - pos));
+    }
+    return items;
+}
+
+bool Listed(const AnsiString& list, const AnsiString& name) {
+    const auto items = Items(list);
+    return std::find(items.begin(), items.end(), name) != items.end();
+}
+
+// The address search as the window makes it: the city and town must be
+// items of the lists the window would offer for that prefecture and city.
+int LookUpAddress(SearchProgram& store, const AnsiString& prefectures,
+                  const ErrorStreamPresenter& presenter, const Options& options,
+                  LookupStreams& streams) {
+    std::vector<AnsiString> names;
+    for (const std::string& operand : options.operands) {
+        if (!DecodeInputLine(operand, TextCoding::Utf8)) {
+            Report(streams.err) << "引数「" << PrintableLine(operand, TextCoding::Utf8)
+                                << "」は UTF-8 として読めません\n";
+            return kSomeNotFound;
+        }
+        names.push_back(WideToAnsi(Utf8ToWide(operand)));
+    }
+    auto notListed = [&](const char* what, std::size_t i) {
+        Report(streams.err) << what << "「" << options.operands[i] << "」は一覧にありません\n";
+        return kSomeNotFound;
+    };
+    if (!Listed(prefectures, names[0])) {
+        return notListed("都道府県", 0);
+    }
+    const AnsiString cities = store.GetCities(names[0]);
+    if (presenter.failed) {
+        return kUsageOrDataError;
+    }
+    if (!Listed(cities, names[1])) {
+        return notListed("市区町村", 1);
+    }
+    if (!Listed(store.GetTowns(names[1]), names[2])) {
+        return notListed("町域", 2);
+    }
+    const AnsiString code = store.GetPostalCode(names[1], names[2]);
+    if (code == Ansi(kNoResult)) {
+        Report(streams.err) << "該当するデータが見つかりませんでした！\n";
+        return kSomeNotFound;
+    }
+    streams.out << Output(code, options.coding) << '\n';
+    return kAllFound;
+}
+
+}  // namespace
+
+int RunLookup(const std::vector<std::string>& args, LookupStreams& streams) {
+    const auto options = ParseOptions(args, streams.err);
+    if (!options) {
+        return kUsageOrDataError;
+    }
+    if (options->help) {
+        streams.out << kHelp;
+        return kAllFound;
+    }
+    auto presenter = std::make_shared<ErrorStreamPresenter>(streams.err);
+    PresenterScope scope(presenter);
+    Application->Title = u"ヌピカ";
+    SearchProgram store(0);
+    const AnsiString prefectures = store.BuildPrefectureFiles();
+    if (presenter->failed) {
+        return kUsageOrDataError;
+    }
+    return options->address ? LookUpAddress(store, prefectures, *presenter, *options, streams)
+                            : LookUpCodes(store, *presenter, *options, streams);
+}

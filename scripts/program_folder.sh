@@ -1,0 +1,95 @@
+# Building ヌピカ and laying out a folder it runs from, shared by run.sh,
+# install.sh and screenshot.sh. Source it; it only defines functions.
+#
+# The program reads data/KEN_ALL.CSV beside itself, and data/about.dat and the
+# link file from the folder it is started in, so the folder it runs from holds
+# all of them, and the command-line companion that shares the list:
+#   nupika  nupika-lookup  data/KEN_ALL.CSV  data/about.dat  最新版のダウンロード.html
+
+nupika_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The Release build that the run folder and the installed program come from.
+nupika_release_build=$nupika_root/build-run
+
+# Prints the absolute path of the list given on the command line (empty for
+# none); ends the script with status 2 when it names no file.
+nupika_list_argument() {
+    local list=$1
+    [ -n "$list" ] || return 0
+    if [ ! -f "$list" ]; then
+        echo "No such file: $list (give Japan Post's ken_all.zip or KEN_ALL.CSV)" >&2
+        exit 2
+    fi
+    echo "$(cd "$(dirname "$list")" && pwd)/$(basename "$list")"
+}
+
+# Builds the executables and the icons they install with, in Release, in
+# build folder $1.
+nupika_build() {
+    local build=$1
+    cmake -S "$nupika_root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+        -DNUPIKA_BUILD_TESTS=OFF -DNUPIKA_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target nupika nupika-lookup nupika_icons
+}
+
+
+# Copies $1 to $2 through a file beside $2 and a rename, so that a program
+# running from $2 keeps its old file and a rerun replaces the file whole.
+nupika_put() {
+    local from=$1 to=$2
+    cp "$from" "$to.new"
+    mv -f "$to.new" "$to"
+}
+
+# The About box's two lines for the list whose KEN_ALL.CSV is $1, in code
+# page 932: the version line of our data/about.dat, then the list and its
+# date. The date is the file's, in local time; a list unpacked from a zip
+# carries the date of its entry there. Our own sample keeps the shipped line
+# that says it is the sample.
+nupika_about_lines() {
+    local csv=$1 shipped=$nupika_root/data/about.dat
+    if cmp -s "$csv" "$nupika_root/data/KEN_ALL.CSV"; then
+        cat "$shipped"
+        return
+    fi
+    head -n 1 "$shipped"
+    printf '%s\r\n' "$(date -r "$csv" '+郵便番号データ：%Y年%-m月%-d日版')" |
+        iconv -f UTF-8 -t CP932
+}
+
+# Prints the KEN_ALL.CSV of list $1: our sample in data/ for none, the file
+# itself for a CSV, or the one unpacked from Japan Post's zip into the empty
+# folder $2. The unpacked file keeps the entry's time stamp, which dates the
+# list. Ends the script with status 2 when the zip holds no list.
+nupika_list_csv() {
+    local list=$1 scratch=$2 csv
+    case "$list" in
+        "")
+            echo "$nupika_root/data/KEN_ALL.CSV" ;;
+        *.zip | *.ZIP)
+            if ! (cd "$scratch" && cmake -E tar xf "$list"); then
+                echo "Cannot unpack $list (give Japan Post's ken_all.zip or KEN_ALL.CSV)" >&2
+                exit 2
+            fi
+            csv=$(find "$scratch" -maxdepth 2 -type f -iname 'KEN_ALL.CSV' | head -n 1)
+            if [ -z "$csv" ]; then
+                echo "$list holds no KEN_ALL.CSV" >&2
+                exit 2
+            fi
+            echo "$csv" ;;
+        *)
+            echo "$list" ;;
+    esac
+}
+
+# Lays out folder $1 with the executables of build folder $2 and the list's
+# KEN_ALL.CSV $3. Files there are replaced, others are left alone.
+nupika_lay_out() {
+    local folder=$1 build=$2 csv=$3
+    mkdir -p "$folder/data"
+    nupika_put "$build/app/nupika" "$folder/nupika"
+    nupika_put "$build/cli/nupika-lookup" "$folder/nupika-lookup"
+    nupika_put "$csv" "$folder/data/KEN_ALL.CSV"
+    nupika_about_lines "$csv" >"$folder/data/about.dat.new"
+    mv -f "$folder/data/about.dat.new" "$folder/data/about.dat"
+    nupika_put "$nupika_root/data/最新版のダウンロード.html" "$folder/最新版のダウンロード.html"
+}

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# scripts/install.sh in a home of its own: install with the sample list, start
+# the program through its launcher, install again with other lists (updated in
+# place), uninstall, and find the home as it was.
+#
+#   install_test.sh <source folder> <build folder holding app/nupika, cli/nupika-lookup and app/icons>
+set -euo pipefail
+
+source_dir=$1
+build=$2
+install=$source_dir/scripts/install.sh
+
+scratch=$(mktemp -d)
+program_pid=
+cleanup() {
+    [ -z "$program_pid" ] || kill -KILL "$program_pid" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The quoting rules of a launcher's Exec= meet this home's name. (A % is
+# doubled there as the rules ask, but GLib's launchers look for the program
+# before they undo that, so it would fail here for GLib's sake, not ours.)
+export HOME="$scratch/home of \"\$user\" \\ 1"
+unset XDG_DATA_HOME
+share=$HOME/.local/share
+program=$share/nupika
+launcher=$share/applications/nupika.desktop
+
+# What the user had before: an application menu and an icon theme folder of
+# their own, which must come through untouched.
+mkdir -p "$share/applications" "$share/icons/hicolor/48x48/apps" "$HOME/Documents"
+printf '[Desktop Entry]\nType=Application\nName=Other\nExec=true\n' >"$share/applications/other.desktop"
+echo png >"$share/icons/hicolor/48x48/apps/other.png"
+# A folder's time changes with its entries; its entries are what count.
+snapshot() {
+    find "$HOME" \( -type d -printf '%P %y %m\n' \) -o -printf '%P %y %s %m %T@\n' | sort
+}
+before=$(snapshot)
+
+about_line() { # the n-th line of the installed about.dat, in UTF-8
+    sed -n "${1}p" "$program/data/about.dat" | tr -d '\r' | iconv -f CP932 -t UTF-8
+}
+
+echo "== a list that is none: nothing is written"
+echo "not a zip" >"$scratch/broken.zip"
+for bad in "$scratch/missing.zip" "$scratch/broken.zip"; do
+    status=0
+    "$install" --from-build "$build" "$bad" 2>"$scratch/err" || status=$?
+    [ "$status" = 2 ] || fail "install of $bad ended with $status, not 2"
+    [ -s "$scratch/err" ] || fail "install of $bad said nothing"
+    [ "$(snapshot)" = "$before" ] || fail "install of $bad changed the home"
+done
+
+echo "== first install, with the sample list"
+"$install" --from-build "$build"
+[ -x "$program/nupika" ] || fail "no executable"
+[ "$("$program/nupika-lookup" 4529902)" = "$(printf '4529902\t愛知県清須市見本北')" ] ||
+    fail "the companion does not answer from the installed list"
+[ ! -e "$program/data/prefectures" ] || fail "the companion left its cache behind"
+cmp -s "$program/data/KEN_ALL.CSV" "$source_dir/data/KEN_ALL.CSV" || fail "not the sample list"
+cmp -s "$program/data/about.dat" "$source_dir/data/about.dat" || fail "not the sample's about.dat"
+[ -f "$program/最新版のダウンロード.html" ] || fail "no link file"
+for size in 16 24 32 48 256; do
+    [ -s "$share/icons/hicolor/${size}x${size}/apps/nupika.png" ] || fail "no ${size} px icon"
+done
+[ -s "$share/icons/hicolor/scalable/apps/nupika.svg" ] || fail "no scalable icon"
+metainfo=$(find "$share/metainfo" -name '*.metainfo.xml')
+[ -n "$metainfo" ] || fail "no metainfo"
+desktop-file-validate "$launcher"
+# Offline on purpose: the check must not depend on the network.
+appstreamcli validate --no-net "$metainfo"
+grep -q '<launchable type="desktop-id">nupika.desktop</launchable>' "$metainfo" ||
+    fail "metainfo does not name the launcher"
+
+echo "== the launcher starts the program in its folder"
+# GLib's launcher reads Exec= and Path= as any desktop menu would. Its caches
+# and the session's runtime folder are kept out of the home under test.
+mkdir -m 700 "$scratch/runtime"
+QT_QPA_PLATFORM=offscreen XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/runtime" \
+    gio launch "$launcher" </dev/null >/dev/null
+for _ in $(seq 300); do
+    for proc in /proc/[0-9]*; do
+        if [ "$(readlink "$proc/exe" 2>/dev/null)" = "$program/nupika" ]; then
+            program_pid=${proc#/proc/}
+        fi
+    done
+    [ -z "$program_pid" ] || [ -z "$(ls -A "$program/data/prefectures" 2>/dev/null)" ] || break
+    sleep 0.1
+done
+[ -n "$program_pid" ] || fail "the launcher started no program"
+[ "$(readlink "/proc/$program_pid/cwd")" = "$program" ] || fail "the program runs in another folder"
+[ -n "$(ls -A "$program/data/prefectures" 2>/dev/null)" ] || fail "the program split no list"
+kill -TERM "$program_pid"
+# Not our child once the launcher is gone: watch its /proc entry (a zombie
+# that nobody reaps has ended too).
+for _ in $(seq 300); do
+    state=$(awk '{print $3}' "/proc/$program_pid/stat" 2>/dev/null || true)
+    [ -n "$state" ] && [ "$state" != Z ] || break
+    sleep 0.1
+done
+[ -z "$state" ] || [ "$state" = Z ] || fail "the program did not end on SIGTERM"
+program_pid=
+[ ! -e "$program/data/prefectures" ] || fail "the program left its cache behind"
+
+echo "== install again with Japan Post's lists: updated in place"
+mkdir "$scratch/zip"
+head -n 3 "$source_dir/data/KEN_ALL.CSV" >"$scratch/zip/KEN_ALL.CSV"
+(cd "$scratch/zip" && cmake -E tar cf ../ken_all.zip --format=zip --mtime="2024-12-28 10:00" KEN_ALL.CSV)
+head -n 5 "$source_dir/data/KEN_ALL.CSV" >"$scratch/KEN_ALL.CSV"
+touch -d "2025-01-05 23:30" "$scratch/KEN_ALL.CSV"
+for case in "ken_all.zip:zip/KEN_ALL.CSV:2024年12月28日版" "KEN_ALL.CSV:KEN_ALL.CSV:2025年1月5日版"; do
+    IFS=: read -r given list date <<<"$case"
+    "$install" --from-build "$build" "$scratch/$given"
+    cmp -s "$program/data/KEN_ALL.CSV" "$scratch/$list" || fail "$given did not replace the list"
+    [ "$(about_line 1)" = "$(head -n 1 "$source_dir/data/about.dat" | tr -d '\r' | iconv -f CP932 -t UTF-8)" ] ||
+        fail "$given: version line is $(about_line 1)"
+    [ "$(about_line 2)" = "郵便番号データ：$date" ] || fail "$given: database line is $(about_line 2)"
+    [ -z "$(find "$share" -name '*.new')" ] || fail "$given left files half written"
+    desktop-file-validate "$launcher"
+done
+
+echo "== uninstall: the home as it was"
+"$install" --uninstall
+[ "$(snapshot)" = "$before" ] || fail "uninstall left the home changed:
+$(diff <(echo "$before") <(snapshot))"
+"$install" --uninstall >/dev/null
+[ "$(snapshot)" = "$before" ] || fail "a second uninstall changed the home"
+
+echo "== into a data home that did not exist: made, and removed again"
+export XDG_DATA_HOME="$scratch/new/share"
+"$install" --from-build "$build"
+[ -x "$XDG_DATA_HOME/nupika/nupika" ] || fail "nothing installed into XDG_DATA_HOME"
+"$install" --uninstall
+[ ! -e "$scratch/new" ] || fail "uninstall left $(find "$scratch/new")"
+[ "$(snapshot)" = "$before" ] || fail "installing into XDG_DATA_HOME touched the home"
+echo "install.sh: all checks passed"
