@@ -15,6 +15,18 @@
 
 namespace {
 
+// Whoever sends a stop signal wants the program gone now, and a session that
+// ends does not wait: a box left open would hold the end back until somebody
+// closed it. Every open box (the About box, a message box) is closed as its
+// user would close it, and the end goes ahead.
+void CloseOpenBoxes() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isModal()) {
+            window->close();
+        }
+    }
+}
+
 // Ctrl+C in the terminal that started the program, the session's SIGTERM and a
 // closed terminal end the program the way the Exit command does, so that the
 // normal teardown removes the cache. The signal handler only writes a byte;
@@ -32,6 +44,7 @@ class EndOnSignals {
             char byte;
             if (::read(fds_[1], &byte, 1) == 1) {
                 Application->Terminate();
+                CloseOpenBoxes();
             }
         });
         struct sigaction action {};

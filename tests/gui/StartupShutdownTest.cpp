@@ -130,6 +130,7 @@ void StartupShutdownTest::run_everyEndDestroysAboutBoxThenWindowAndRemovesCache_
     QTest::newRow("close box") << true << QStringLiteral("close");
     QTest::newRow("SIGTERM") << true << QStringLiteral("sigterm");
     QTest::newRow("Ctrl+C in the terminal") << true << QStringLiteral("sigint");
+    QTest::newRow("SIGTERM with the About box open") << true << QStringLiteral("sigterm-about");
     QTest::newRow("fatal error at start-up") << false << QString();
 }
 
@@ -164,6 +165,10 @@ void StartupShutdownTest::run_everyEndDestroysAboutBoxThenWindowAndRemovesCache(
                 ::raise(SIGTERM);
             } else if (how == QStringLiteral("sigint")) {
                 ::raise(SIGINT);
+            } else if (how == QStringLiteral("sigterm-about")) {
+                // Sent while the box's own loop runs; the box must not hold the end back.
+                QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+                Form1->About1->trigger();
             }
         },
         Qt::QueuedConnection);
