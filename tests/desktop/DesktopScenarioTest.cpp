@@ -40,6 +40,7 @@ class ProgramFolder {
         root_ = pattern;
         // A copy, not a link: the program finds its data beside its own file.
         fs::copy_file(NUPIKA_EXECUTABLE, root_ / "nupika");
+        fs::copy_file(NUPIKA_LOOKUP, root_ / "nupika-lookup");
         fs::create_directory(root_ / "bin");
         if (list == List::None) {
             return;
@@ -395,6 +396,29 @@ TEST_F(DesktopScenario, TwoCopiesOnOneFolderShareTheCacheAndTheLastRemovesIt) {
     EXPECT_TRUE(D().Windows(second->Pid(), "^例外").empty());
     D().Keys({"ctrl+e"});
     ExpectCleanEnd(*second, folder);
+    EXPECT_FALSE(fs::exists(folder.Cache()));
+}
+
+TEST_F(DesktopScenario, TheCommandLineCompanionRunsBesideTheWindow) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    const desktop::Output looked = desktop::RunCommand(
+        {(folder.Root() / "nupika-lookup").string(), "452-9901", "0609901"}, D().Env());
+    EXPECT_EQ(looked.status, 0);
+    EXPECT_EQ(looked.text,
+              "4529901\t愛知県清須市見本東\n4529901\t愛知県清須市見本西\n"
+              "4529901\t愛知県清須市見本南\n0609901\t北海道札幌市中央区見本町\n");
+    // It ended first: the window's cache is still there for its searches.
+    ASSERT_TRUE(fs::is_directory(folder.Cache()));
+    ASSERT_TRUE(D().Activate(window));
+    ClickCodeMode(window);
+    D().Type("0409901");
+    D().Keys({"Tab", "space"});
+    EXPECT_EQ(CopyResult(*program, window), "北海道函館市港見本");
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
     EXPECT_FALSE(fs::exists(folder.Cache()));
 }
 
