@@ -38,6 +38,14 @@ struct Cp932Tables {
     std::array<std::array<char16_t, 256>, 256> pair{};  // [lead][trail]
     std::array<std::uint16_t, 0x10000> encode{};        // byte, (lead << 8 | trail), or kUnmapped
     std::array<bool, 256> isLead{};
+    // Which units decode and encode back to themselves: single bytes by byte,
+    // pairs by [lead][trail / 64] with one bit per trail % 64.
+    std::array<bool, 256> singleExact{};
+    std::array<std::array<std::uint64_t, 4>, 256> pairExact{};
+
+    bool PairExact(unsigned char lead, unsigned char trail) const {
+        return (pairExact[lead][trail >> 6] >> (trail & 63) & 1) != 0;
+    }
 };
 
 class Converter {
@@ -119,6 +127,16 @@ std::unique_ptr<Cp932Tables> BuildTables() {
     for (std::uint32_t c = 0; c < 0x10000; ++c) {
         const auto unit = static_cast<char16_t>(c);
         t->encode[c] = IsSurrogate(unit) ? kUnmapped : EncodeUnit(encoder, unit);
+    }
+    for (int b = 0; b < 256; ++b) {
+        const char16_t single = t->single[b];
+        t->singleExact[b] = single != kUnmapped && t->encode[single] == b;
+        for (int trail = 0; t->isLead[b] && trail < 256; ++trail) {
+            const char16_t pair = t->pair[b][trail];
+            if (pair != kUnmapped && t->encode[pair] == (b << 8 | trail)) {
+                t->pairExact[b][trail >> 6] |= std::uint64_t{1} << (trail & 63);
+            }
+        }
     }
     return t;
 }
@@ -210,6 +228,62 @@ AnsiString WideToAnsi(std::u16string_view wide) {
     AnsiString out;
     WideToAnsiInto(wide, out);
     return out;
+}
+
+namespace {
+
+// Bytes of the character at text[i]: two for a lead byte with its trail byte,
+// else one, as decoding cuts them.
+std::size_t CharacterLength(const Cp932Tables& t, std::string_view text, std::size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    return t.isLead[b] && i + 1 < text.size() &&
+                   IsTrailByte(static_cast<unsigned char>(text[i + 1]))
+               ? 2
+               : 1;
+}
+
+}  // namespace
+
+bool RoundTripsUnchanged(std::string_view ansi) {
+    const Cp932Tables& t = Tables();
+    const auto* in = reinterpret_cast<const unsigned char*>(ansi.data());
+    const std::size_t n = ansi.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            ++i;
+        } else if (CharacterLength(t, ansi, i) == 2) {
+            if (!t.PairExact(b, in[i + 1])) {
+                return false;
+            }
+            i += 2;
+        } else if (!t.singleExact[b]) {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    return true;
+}
+
+void ReplaceAllAnsi(AnsiString& text, std::string_view from, std::string_view to) {
+    if (from.empty() || text.find(from) == AnsiString::npos) {
+        return;
+    }
+    const Cp932Tables& t = Tables();
+    AnsiString out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, from.size(), from) == 0) {
+            out += to;
+            i += from.size();
+        } else {
+            const std::size_t length = CharacterLength(t, text, i);
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    text = std::move(out);
 }
 
 int CompareAnsi(std::string_view a, std::string_view b) noexcept {
