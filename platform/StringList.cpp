@@ -410,6 +410,59 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+// Whether the file at `path` could be opened for writing as it stands, without
+// creating or truncating it: 0 when it could or does not exist, else the errno
+// that opening it would meet. O_NOFOLLOW refuses a link planted in its place.
+int CheckWritable(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    ::close(fd);
+    return 0;
+}
+
+// Creates a new file beside `path` under a name of its own, never one a
+// prefecture file can have (those end in ".dat"); returns its descriptor or -1.
+int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
+    static unsigned serial = 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + "/.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// Writes the bytes as the file at `path` by way of a new file renamed over it
+// once whole; returns 0 or the errno that stopped it, leaving no new file.
+int WriteByRenaming(const std::string& path, std::string_view bytes) {
+    if (const int error = CheckWritable(path); error != 0) {
+        return error;
+    }
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, temporary);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = WriteAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+    }
+    return error;
+}
+
 }  // namespace
 
 // A code page 932 file kept open for its list: the list reads it again, up to
@@ -655,13 +708,7 @@ void TStringList::SaveToFile(std::u16string_view fileName) const {
         encoded = encoding == TextEncoding::Ansi ? AnsiBytes() : EncodeFileText(Text(), encoding);
         bytes = encoded;
     }
-    // O_NOFOLLOW: a link planted in the file's place is refused, not written through.
-    FileDescriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (fd.get() < 0) {
-        ThrowCreateError(fileName, SystemError(errno));
-    }
-    if (const int error = WriteAll(fd.get(), bytes); error != 0) {
+    if (const int error = WriteByRenaming(path, bytes); error != 0) {
         ThrowCreateError(fileName, SystemError(error));
     }
 }

@@ -60,8 +60,10 @@ class TStringList {
     void LoadFromFile(std::u16string_view fileName);
 
     // Text-file save: every item followed by "\r\n", in the encoding of the
-    // last load (with its mark) or code page 932. Throws EFCreateError when
-    // the file cannot be created or written.
+    // last load (with its mark) or code page 932. The file is written whole
+    // under a new name in its folder, then renamed into place, so that nobody
+    // reading it meets it half-written. Throws EFCreateError when the file
+    // cannot be created or written; no new file is then left behind.
     void SaveToFile(std::u16string_view fileName) const;
 
     std::optional<TextEncoding> Encoding() const noexcept { return encoding_; }

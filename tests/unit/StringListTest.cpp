@@ -242,6 +242,27 @@ TEST_F(StringListFiles, BytesAddedAsTheyStandOnlyWhereTheyDecodeAndEncodeBack) {
     EXPECT_EQ(list.Count(), 0);
 }
 
+TEST_F(StringListFiles, SaveReplacesTheFileWholeAndLeavesNothingElse) {
+    WriteFile(dir_ / "x.dat", "old\r\n");
+    std::ifstream reader(dir_ / "x.dat", std::ios::binary);  // opened before the save
+    TStringList list;
+    list.Add(u"new");
+    list.SaveToFile(Name("x.dat"));
+    EXPECT_EQ(ReadFile(dir_ / "x.dat"), "new\r\n");
+    std::string seen;
+    std::getline(reader, seen);
+    EXPECT_EQ(seen, "old\r");  // a reader of the old file never meets half a new one
+
+    fs::create_directory(dir_ / "folder.dat");
+    EXPECT_THROW(list.SaveToFile(Name("folder.dat")), EFCreateError);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.dat", "x.dat"}));
+}
+
 TEST_F(StringListFiles, FailedLoadRaisesOpenErrorAndKeepsTheItems) {
     TStringList list;
     list.Add(u"kept");
