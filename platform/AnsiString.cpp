@@ -252,15 +252,17 @@ bool RoundTripsUnchanged(std::string_view ansi) {
         const unsigned char b = in[i];
         if (b < 0x80) {
             ++i;
-        } else if (CharacterLength(t, ansi, i) == 2) {
-            if (!t.PairExact(b, in[i + 1])) {
+        } else if (t.isLead[b]) {
+            // A pair that is not exact, or a lead byte without a trail byte
+            // (which decodes to U+FFFD), fails alike.
+            if (i + 1 == n || !t.PairExact(b, in[i + 1])) {
                 return false;
             }
             i += 2;
-        } else if (!t.singleExact[b]) {
-            return false;
-        } else {
+        } else if (t.singleExact[b]) {
             ++i;
+        } else {
+            return false;
         }
     }
     return true;

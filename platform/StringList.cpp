@@ -346,16 +346,14 @@ void SplitFields(std::basic_string_view<Char> line, int maxFields, Sink& sink) {
         if (text[pos] == kQuote) {
             ++pos;
             while (pos < n) {
-                if (text[pos] != kQuote) {
-                    // The run up to the next quote in one go.
-                    const auto next =
-                        static_cast<std::size_t>(FindQuote(text + pos, text + n) - text);
-                    sink.Append(text + pos, next - pos);
-                    pos = next;
-                } else if (pos + 1 < n && text[pos + 1] == kQuote) {
+                // The run up to the next quote in one go.
+                const auto next = static_cast<std::size_t>(FindQuote(text + pos, text + n) - text);
+                sink.Append(text + pos, next - pos);
+                pos = next;
+                if (pos + 1 < n && text[pos + 1] == kQuote) {
                     sink.Append(text + pos, 1);
                     pos += 2;
-                } else {
+                } else if (pos < n) {
                     ++pos;  // the closing quote
                     break;
                 }
