@@ -101,6 +101,26 @@ int OpenRegularFile(const std::string& path, FileDescriptor& fd) {
     return 0;
 }
 
+// A buffer for reading into, left as it is allocated: zeroing what the read
+// overwrites at once would only cost time.
+class ReadBuffer {
+  public:
+    explicit ReadBuffer(std::size_t size) : bytes_(new char[size]), size_(size) {}
+    char* data() { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    // Makes it `size` long, keeping its first `kept` bytes.
+    void Resize(std::size_t size, std::size_t kept) {
+        std::unique_ptr<char[]> bytes(new char[size]);
+        std::memcpy(bytes.get(), bytes_.get(), kept);
+        bytes_ = std::move(bytes);
+        size_ = size;
+    }
+
+  private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_;
+};
+
 // Reads up to `length` bytes at `offset`; returns the count (0 at the end) or -1.
 ssize_t ReadAt(int fd, char* into, std::size_t length, std::size_t offset) {
     for (;;) {
@@ -139,7 +159,7 @@ int ReadWholeFile(int fd, std::string& bytes) {
 // Reads a whole file from its start without keeping it, to learn that it can
 // be read and how long it is; returns 0 or the errno that stopped it.
 int ReadThrough(int fd, std::size_t& size) {
-    std::string buffer(kReadChunk, '\0');
+    ReadBuffer buffer(kReadChunk);
     size = 0;
     for (;;) {
         const ssize_t got = ReadAt(fd, buffer.data(), buffer.size(), size);
@@ -475,13 +495,12 @@ struct TStringList::OpenFile {
     // Calls visit with each line, reading the file a chunk at a time.
     template <class Visit>
     void VisitFileLines(Visit&& visit) const {
-        std::string buffer;
+        ReadBuffer buffer(std::min(kReadChunk, std::max<std::size_t>(size, 1)));
         std::size_t filled = 0;
         std::size_t offset = 0;
         for (;;) {
-            if (filled == buffer.size()) {  // empty, or one line fills it all
-                buffer.resize(buffer.empty() ? std::min(kReadChunk, std::max<std::size_t>(size, 1))
-                                             : buffer.size() * 2);
+            if (filled == buffer.size()) {  // one line fills it all
+                buffer.Resize(buffer.size() * 2, filled);
             }
             const std::size_t wanted = std::min(buffer.size() - filled, size - offset);
             const ssize_t got =
@@ -507,19 +526,8 @@ struct TStringList::OpenFile {
     std::size_t size;
 };
 
-int TStringList::Count() const {
-    if (form_ == Form::File) {
-        Decode();
-    }
-    return count_;
-}
-
-const std::u16string& TStringList::Strings(int index) const {
-    Decode();
-    if (index < 0 || index >= count_) {
-        ThrowIndexError(index);
-    }
-    return items_[static_cast<std::size_t>(index)];
+void TStringList::ThrowIndexError(int index) {
+    ::ThrowIndexError(index);
 }
 
 void TStringList::SetStrings(int index, std::u16string_view value) {

@@ -27,10 +27,23 @@ enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 // into again and again (one line after another) does not allocate each time.
 class TStringList {
   public:
-    int Count() const;
+    int Count() const {
+        if (form_ == Form::File) {
+            Decode();
+        }
+        return count_;
+    }
 
     // Throws EStringListError when index is not in [0, Count).
-    const std::u16string& Strings(int index) const;
+    const std::u16string& Strings(int index) const {
+        if (form_ != Form::Wide) {
+            Decode();
+        }
+        if (index < 0 || index >= count_) {
+            ThrowIndexError(index);
+        }
+        return items_[static_cast<std::size_t>(index)];
+    }
     void SetStrings(int index, std::u16string_view value);
 
     void Add(std::u16string_view value);
@@ -79,6 +92,8 @@ class TStringList {
     // Where the items are: decoded in items_, still in the file, or as the
     // code page 932 bytes of TryAddAnsi and Add in bytes_.
     enum class Form { Wide, File, Ansi };
+
+    [[noreturn]] static void ThrowIndexError(int index);
 
     // The next item, emptied, reusing the storage a cleared list left behind.
     std::u16string& NextSlot() const {
