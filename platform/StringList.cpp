@@ -56,7 +56,7 @@ bool ToFileSystemName(std::u16string_view fileName, std::string& out) {
                         u"）。フォルダーがあり、書き込みできることを確かめてください");
 }
 
-[[noreturn]] void ThrowIndexError(int index) {
+[[noreturn]] void ThrowListIndexError(int index) {
     throw EStringListError(u"リストのインデックスが範囲を超えています（" +
                            Utf8ToWide(std::to_string(index)) + u"）");
 }
@@ -215,6 +215,23 @@ TextEncoding EncodingByMark(std::string_view bytes, std::size_t& markLength) {
     }
     markLength = 0;
     return TextEncoding::Ansi;
+}
+
+// What the load needs of an open file: its encoding by its byte-order mark,
+// and the bytes of a file with a mark. A code page 932 file is read through
+// once, so that one that cannot be read fails now, but only its length is
+// kept: it is read again whenever its lines are needed. Returns 0 or the
+// errno that stopped it.
+int ReadForLoad(int fd, TextEncoding& encoding, std::size_t& markLength, std::size_t& size,
+                std::string& bytes) {
+    char head[3];
+    const ssize_t headLength = ReadAt(fd, head, sizeof head, 0);
+    if (headLength < 0) {
+        return errno;
+    }
+    encoding =
+        EncodingByMark(std::string_view(head, static_cast<std::size_t>(headLength)), markLength);
+    return encoding == TextEncoding::Ansi ? ReadThrough(fd, size) : ReadWholeFile(fd, bytes);
 }
 
 // Where the first CR or LF in [p, end) is, or end.
@@ -527,7 +544,7 @@ struct TStringList::OpenFile {
 };
 
 void TStringList::ThrowIndexError(int index) {
-    ::ThrowIndexError(index);
+    ThrowListIndexError(index);
 }
 
 void TStringList::SetStrings(int index, std::u16string_view value) {
@@ -659,24 +676,13 @@ void TStringList::LoadFromFile(std::u16string_view fileName) {
         ThrowOpenError(fileName, u"ファイル名に使えない文字があります");
     }
     FileDescriptor fd(-1);
-    char head[3];
-    ssize_t headLength = 0;
-    int error = OpenRegularFile(path, fd);
-    if (error == 0 && (headLength = ReadAt(fd.get(), head, sizeof head, 0)) < 0) {
-        error = errno;
-    }
+    TextEncoding encoding = TextEncoding::Ansi;
     std::size_t markLength = 0;
-    const TextEncoding encoding =
-        error == 0 ? EncodingByMark(std::string_view(head, static_cast<std::size_t>(headLength)),
-                                    markLength)
-                   : TextEncoding::Ansi;
     std::size_t size = 0;
     std::string bytes;
+    int error = OpenRegularFile(path, fd);
     if (error == 0) {
-        // A code page 932 file is read through once now, so that one that
-        // cannot be read fails here, and again whenever its lines are needed.
-        error = encoding == TextEncoding::Ansi ? ReadThrough(fd.get(), size)
-                                               : ReadWholeFile(fd.get(), bytes);
+        error = ReadForLoad(fd.get(), encoding, markLength, size, bytes);
     }
     if (error != 0) {
         ThrowOpenError(fileName,
@@ -730,7 +736,7 @@ bool TStringList::ForEachAnsiLine(const std::function<void(std::string_view)>& l
 
 std::string_view AnsiFieldList::Strings(int index) const {
     if (index < 0 || index >= count_) {
-        ThrowIndexError(index);
+        ThrowListIndexError(index);
     }
     const Field& field = fields_[static_cast<std::size_t>(index)];
     return field.copied ? std::string_view(copies_[static_cast<std::size_t>(index)]) : field.bytes;

@@ -20,8 +20,9 @@ enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 // more than the work done with it: a list loaded from a code page 932 file
 // keeps the file open and reads it again when needed (ForEachAnsiLine walks
 // its lines as bytes), and a list filled by TryAddAnsi holds the bytes it would
-// save. The first use that needs UTF-16 items decodes them all, once; every
-// result is what the list of decoded items gives.
+// save. The first use that needs UTF-16 items decodes them all, once (from a
+// file read again: EFOpenError should it no longer read); every result is
+// what the list of decoded items gives.
 //
 // Clear keeps the strings' storage for the next fill, so a list that is split
 // into again and again (one line after another) does not allocate each time.
