@@ -749,8 +749,7 @@ std::string& AnsiFieldList::Copy(int index) {
     return copies_[static_cast<std::size_t>(index)];
 }
 
-void AnsiFieldList::AppendCopied(const char* p, std::size_t n) {
-    const int index = count_ - 1;
+void AnsiFieldList::AppendCopied(int index, const char* p, std::size_t n) {
     Field& field = fields_[static_cast<std::size_t>(index)];
     if (!field.copied) {
         Copy(index).assign(field.bytes);
@@ -760,21 +759,38 @@ void AnsiFieldList::AppendCopied(const char* p, std::size_t n) {
 }
 
 void AnsiFieldList::SetCommaText(std::string_view line, int maxFields) {
-    count_ = 0;
     struct Sink {
         AnsiFieldList& list;
-        int Count() const { return list.count_; }
-        void Begin() { list.Begin(); }
-        void Append(const char* p, std::size_t n) { list.Append(p, n); }
+        int count = 0;
+        Field* field = nullptr;
+        int Count() const { return count; }
+        void Begin() {
+            if (static_cast<std::size_t>(count) == list.fields_.size()) {
+                list.fields_.emplace_back();
+            }
+            field = &list.fields_[static_cast<std::size_t>(count++)];
+            *field = Field{};
+        }
+        void Append(const char* p, std::size_t n) {
+            // A field that is one run of the line stays a view of it.
+            const char* const start = field->bytes.data();
+            if (!field->copied && (start == nullptr || start + field->bytes.size() == p)) {
+                field->bytes =
+                    std::string_view(start == nullptr ? p : start, field->bytes.size() + n);
+            } else {
+                list.AppendCopied(count - 1, p, n);
+            }
+        }
     } sink{*this};
     SplitFields(line, maxFields, sink);
+    count_ = sink.count;
 }
 
 void AnsiFieldList::AssignEncoded(const TStringList& fields) {
-    count_ = 0;
-    for (int i = 0; i < fields.Count(); ++i) {
-        Begin();
+    count_ = fields.Count();
+    fields_.resize(std::max(fields_.size(), static_cast<std::size_t>(count_)));
+    for (int i = 0; i < count_; ++i) {
         WideToAnsiInto(fields.Strings(i), Copy(i));
-        fields_[static_cast<std::size_t>(i)].copied = true;
+        fields_[static_cast<std::size_t>(i)] = Field{{}, true};
     }
 }

@@ -147,26 +147,8 @@ class AnsiFieldList {
         bool copied = false;     // the field is copies_[index]
     };
 
-    // A new field.
-    void Begin() {
-        if (static_cast<std::size_t>(count_) == fields_.size()) {
-            fields_.emplace_back();
-        }
-        fields_[static_cast<std::size_t>(count_++)] = Field{};
-    }
-    // A run of the line that the newest field holds.
-    void Append(const char* p, std::size_t n) {
-        Field& field = fields_[static_cast<std::size_t>(count_ - 1)];
-        // A field that is one run of the line stays a view of it.
-        if (!field.copied &&
-            (field.bytes.data() == nullptr || field.bytes.data() + field.bytes.size() == p)) {
-            field.bytes = std::string_view(field.bytes.data() == nullptr ? p : field.bytes.data(),
-                                           field.bytes.size() + n);
-        } else {
-            AppendCopied(p, n);
-        }
-    }
-    void AppendCopied(const char* p, std::size_t n);
+    // Appends a run of the line to field `index`, which holds more than one.
+    void AppendCopied(int index, const char* p, std::size_t n);
     std::string& Copy(int index);
 
     std::vector<Field> fields_;
