@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -253,14 +254,26 @@ TEST_F(StringListFiles, SaveReplacesTheFileWholeAndLeavesNothingElse) {
     std::getline(reader, seen);
     EXPECT_EQ(seen, "old\r");  // a reader of the old file never meets half a new one
 
+    // A hard link planted in the file's place is replaced, never written through.
+    WriteFile(dir_ / "elsewhere", "mine");
+    fs::create_hard_link(dir_ / "elsewhere", dir_ / "linked.dat");
+    list.SaveToFile(Name("linked.dat"));
+    EXPECT_EQ(ReadFile(dir_ / "elsewhere"), "mine");
+    EXPECT_EQ(ReadFile(dir_ / "linked.dat"), "new\r\n");
+
+    // A folder, and a named pipe nobody reads (which would block an open for
+    // writing for ever), cannot be saved to; nothing new is left beside them.
     fs::create_directory(dir_ / "folder.dat");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.dat").c_str(), 0644), 0);
     EXPECT_THROW(list.SaveToFile(Name("folder.dat")), EFCreateError);
+    EXPECT_THROW(list.SaveToFile(Name("pipe.dat")), EFCreateError);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"folder.dat", "x.dat"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"elsewhere", "folder.dat", "linked.dat", "pipe.dat",
+                                               "x.dat"}));
 }
 
 TEST_F(StringListFiles, FailedLoadRaisesOpenErrorAndKeepsTheItems) {
