@@ -5,16 +5,25 @@
 // StartUp is the user's wait before the window appears: load, split into the
 // prefecture cache, remove it again. IconvDecode is the yardstick: glibc's
 // iconv decoding the same list from code page 932 to UTF-16, nothing else.
+// Both run warm, again and again in this process. Their Cold twins start a
+// fresh process of this program for every run and time it from its start to
+// its end, as a user meets the first start: first-touch page faults are most
+// of its cost on a virtual machine. StartUpLineEnds runs the start-up on the
+// same list with every line ended in another way.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,12 +41,37 @@ std::string ReadAll(const std::string& path) {
     return out.str();
 }
 
+// How the lines of a list copied into a bench folder end.
+enum class LineEnds { CrLf, Lf, Cr, Mixed };
+
+// The real list with every "\r\n" replaced as `ends` says; Mixed takes
+// "\r\n", "\n" and "\r" in turn, line after line.
+std::string WithLineEnds(const std::string& list, LineEnds ends) {
+    static const char* const kEnds[][3] = {
+        {"\r\n", "\r\n", "\r\n"}, {"\n", "\n", "\n"}, {"\r", "\r", "\r"}, {"\r\n", "\n", "\r"}};
+    const auto* const chosen = kEnds[static_cast<int>(ends)];
+    std::string out;
+    out.reserve(list.size());
+    int line = 0;
+    for (std::size_t pos = 0; pos < list.size();) {
+        const std::size_t end = list.find("\r\n", pos);
+        if (end == std::string::npos) {
+            out.append(list, pos);
+            break;
+        }
+        out.append(list, pos, end - pos);
+        out += chosen[line++ % 3];
+        pos = end + 2;
+    }
+    return out;
+}
+
 // A folder laid out as the program's own, holding the national list. Start-up
 // and the lookups each have their own: every start-up ends by removing its
 // folder's cache, which the lookups' store must keep.
 class BenchFolder {
   public:
-    BenchFolder() {
+    explicit BenchFolder(LineEnds ends = LineEnds::CrLf) {
         std::string pattern = (fs::temp_directory_path() / "nupika-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
@@ -45,11 +79,17 @@ class BenchFolder {
         }
         root_ = pattern;
         fs::create_directory(root_ / "data");
-        fs::copy_file(NUPIKA_REAL_LIST, root_ / "data" / "KEN_ALL.CSV");
+        if (ends == LineEnds::CrLf) {
+            fs::copy_file(NUPIKA_REAL_LIST, List());
+        } else {
+            std::ofstream(List(), std::ios::binary)
+                << WithLineEnds(ReadAll(NUPIKA_REAL_LIST), ends);
+        }
     }
     ~BenchFolder() { fs::remove_all(root_); }
 
     const fs::path& Root() const { return root_; }
+    fs::path List() const { return root_ / "data" / "KEN_ALL.CSV"; }
 
     // Makes the next store take this folder as its own; returns the owner
     // window handle to build it with.
@@ -62,12 +102,25 @@ class BenchFolder {
     fs::path root_;
 };
 
-// The argument that makes this program one start-up and nothing else.
+// Arguments that make this program one measured job and nothing else.
 constexpr char kStartUpOnce[] = "--nupika-start-up-once";
+constexpr char kIconvDecodeOnce[] = "--nupika-iconv-decode-once";
 
 void StartUpOnce(const BenchFolder& folder) {
     SearchProgram store(folder.Use());
     benchmark::DoNotOptimize(store.BuildPrefectureFiles());
+}
+
+// Reads the whole file and decodes it from code page 932 to UTF-16 into one
+// buffer, as a program that meant to hold the list decoded would.
+void IconvDecodeOnce(const std::string& bytes, std::u16string& out, iconv_t cd) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* o = reinterpret_cast<char*>(out.data());
+    std::size_t outLeft = out.size() * 2;
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    benchmark::DoNotOptimize(out.data());
 }
 
 // Peak resident memory of the running process (VmHWM), in KiB.
@@ -82,35 +135,65 @@ long PeakKiB() {
     return -1;
 }
 
-// One start-up in a fresh process of this program, which writes its own peak
-// resident memory into the folder. The peak a parent learns from wait4 would
-// also count the pages the child held of the parent before its exec.
-double StartUpPeakMiB(const BenchFolder& folder) {
+// The jobs a fresh process of this program does, chosen by its arguments.
+// The start-up writes its own peak resident memory into the folder: the peak
+// a parent learns from wait4 would also count the pages the child held of
+// the parent before its exec.
+int RunJob(const std::string& job, const fs::path& where) {
+    if (job == kStartUpOnce) {
+        Application->OverrideExeName((where / "nupika").string());
+        {
+            SearchProgram store(0);
+            benchmark::DoNotOptimize(store.BuildPrefectureFiles());
+        }
+        std::ofstream(where / "peak_kib") << PeakKiB() << '\n';
+        return 0;
+    }
+    const std::string bytes = ReadAll(where.string());
+    std::u16string out(bytes.size(), u'\0');
+    iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    IconvDecodeOnce(bytes, out, cd);
+    iconv_close(cd);
+    return 0;
+}
+
+// Runs one job in a fresh process of this program; returns the seconds from
+// its start to its end, or a negative number when it failed.
+double TimeFreshProcess(const char* job, const std::string& where) {
     std::string self = "store_bench";
-    std::string flag = kStartUpOnce;
-    std::string root = folder.Root().string();
-    char* const args[] = {self.data(), flag.data(), root.data(), nullptr};
+    std::string flag = job;
+    std::string argument = where;
+    char* const args[] = {self.data(), flag.data(), argument.data(), nullptr};
+    const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
     if (::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) {
         return -1.0;
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    std::ifstream peak(folder.Root() / "peak_kib");
-    long kib = -1;
-    peak >> kib;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? static_cast<double>(kib) / 1024.0 : -1.0;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took.count() : -1.0;
 }
 
+void TimeFreshProcesses(benchmark::State& state, const char* job, const std::string& where) {
+    for (auto _ : state) {
+        const double seconds = TimeFreshProcess(job, where);
+        if (seconds < 0) {
+            state.SkipWithError("the fresh process failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+// Start-up and its yardstick are compared by their medians over interleaved
+// repetitions: file writes and page faults make single runs wander.
 void StartUp(benchmark::State& state) {
     const BenchFolder folder;
     for (auto _ : state) {
         StartUpOnce(folder);
     }
-    state.counters["peak_MiB"] = StartUpPeakMiB(folder);
 }
-// Start-up and its yardstick are compared by their medians over interleaved
-// repetitions: file writes and page faults make single runs wander.
 BENCHMARK(StartUp)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
@@ -122,13 +205,7 @@ void IconvDecode(benchmark::State& state) {
     std::u16string out(bytes.size(), u'\0');
     iconv_t cd = iconv_open("UTF-16LE", "CP932");
     for (auto _ : state) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(bytes.data());
-        std::size_t inLeft = bytes.size();
-        char* o = reinterpret_cast<char*>(out.data());
-        std::size_t outLeft = out.size() * 2;
-        iconv(cd, &in, &inLeft, &o, &outLeft);
-        benchmark::DoNotOptimize(out.data());
+        IconvDecodeOnce(bytes, out, cd);
     }
     iconv_close(cd);
 }
@@ -137,6 +214,65 @@ BENCHMARK(IconvDecode)
     ->MinTime(1.0)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
+
+void ColdStartUp(benchmark::State& state) {
+    const BenchFolder folder;
+    long peak = 0;
+    for (auto _ : state) {
+        const double seconds = TimeFreshProcess(kStartUpOnce, folder.Root().string());
+        if (seconds < 0) {
+            state.SkipWithError("the fresh process failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        long kib = -1;
+        std::ifstream(folder.Root() / "peak_kib") >> kib;
+        peak = std::max(peak, kib);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(ColdStartUp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+void ColdIconvDecode(benchmark::State& state) {
+    TimeFreshProcesses(state, kIconvDecodeOnce, NUPIKA_REAL_LIST);
+}
+BENCHMARK(ColdIconvDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// The same items with other line ends must cost the same: a line split that
+// searched past the line for its end would make one of them quadratic.
+void StartUpLineEnds(benchmark::State& state, LineEnds ends) {
+    const BenchFolder folder(ends);
+    for (auto _ : state) {
+        StartUpOnce(folder);
+    }
+}
+const struct {
+    const char* name;
+    LineEnds ends;
+} kLineEnds[] = {{"StartUpLineEnds/CrLf", LineEnds::CrLf},
+                 {"StartUpLineEnds/Lf", LineEnds::Lf},
+                 {"StartUpLineEnds/Cr", LineEnds::Cr},
+                 {"StartUpLineEnds/Mixed", LineEnds::Mixed}};
+
+void RegisterLineEnds() {
+    for (const auto& each : kLineEnds) {
+        benchmark::RegisterBenchmark(each.name, StartUpLineEnds, each.ends)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
+}
 
 // A store split once for the lookups, and queries drawn from the list.
 struct LookupFixture {
@@ -222,7 +358,7 @@ void GetAddresses(benchmark::State& state) {
 }
 BENCHMARK(GetAddresses)->Unit(benchmark::kMicrosecond);
 
-// Remembers each benchmark's mean real time so the ratio can be printed.
+// Remembers each benchmark's median real time so the ratios can be printed.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -231,45 +367,51 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
                 continue;
             }
-            const std::string name = run.benchmark_name();
-            times[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+            times[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
+
+    // Prints a / b when both ran.
+    void PrintRatio(const char* what, const std::string& a, const std::string& b) const {
+        const auto first = times.find(a);
+        const auto second = times.find(b);
+        if (first != times.end() && second != times.end()) {
+            std::printf("%s = %.2f (medians)\n", what, first->second / second->second);
+        }
+    }
+
     std::map<std::string, double> times;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == kStartUpOnce) {
-        Application->OverrideExeName((fs::path(argv[2]) / "nupika").string());
-        {
-            SearchProgram store(0);
-            benchmark::DoNotOptimize(store.BuildPrefectureFiles());
-        }
-        std::ofstream(fs::path(argv[2]) / "peak_kib") << PeakKiB() << '\n';
-        return 0;
+    if (argc == 3 &&
+        (std::string(argv[1]) == kStartUpOnce || std::string(argv[1]) == kIconvDecodeOnce)) {
+        return RunJob(argv[1], argv[2]);
     }
     if (std::string(NUPIKA_REAL_LIST).empty() || !fs::exists(NUPIKA_REAL_LIST)) {
         std::fprintf(stderr, "ken_all.zip is absent from ../shared/data: nothing to measure\n");
         return 0;
     }
-    // Repetitions of the two start-up benchmarks take turns, so that a slow
-    // spell of the machine does not fall on one of them alone.
+    // Repetitions of the benchmarks take turns, so that a slow spell of the
+    // machine does not fall on one of them alone.
     std::vector<char*> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
+    RegisterLineEnds();
     Application->Title = u"ヌピカ";
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     delete lookups;
-    const auto startUp = reporter.times.find("StartUp");
-    const auto yardstick = reporter.times.find("IconvDecode");
-    if (startUp != reporter.times.end() && yardstick != reporter.times.end()) {
-        std::printf("start-up / iconv decode = %.2f (medians)\n",
-                    startUp->second / yardstick->second);
+    reporter.PrintRatio("start-up / iconv decode, in one process", "StartUp", "IconvDecode");
+    reporter.PrintRatio("start-up / iconv decode, fresh processes", "ColdStartUp",
+                        "ColdIconvDecode");
+    for (const auto& each : std::span(kLineEnds).subspan(1)) {
+        const std::string what = std::string(each.name) + " / StartUpLineEnds/CrLf";
+        reporter.PrintRatio(what.c_str(), each.name, kLineEnds[0].name);
     }
     benchmark::Shutdown();
     return 0;

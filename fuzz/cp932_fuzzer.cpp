@@ -8,7 +8,7 @@
 // - D(E(D(x))) is D(x) with each U+FFFD (an undecodable byte or pair) as "?";
 //   so for valid 932 the decoded text survives encoding exactly. The bytes need
 //   not: 932 codes some characters twice (NEC and IBM extensions), and E picks
-//   one code for each.
+//   one code for each. RoundTripsUnchanged(x) says whether E(D(x)) is x.
 // For any UTF-16 text w:
 // - E never fails, gives at most two bytes a unit and exactly one character a
 //   code point (a surrogate pair becomes one "?");
@@ -59,6 +59,8 @@ void CheckDecoding(std::string_view bytes) {
     std::u16string expected = text;
     std::replace(expected.begin(), expected.end(), u'\uFFFD', u'?');
     FUZZ_CHECK(AnsiToWide(encoded) == expected);
+    // Exactly the bytes that survive the round trip may be kept as bytes.
+    FUZZ_CHECK(RoundTripsUnchanged(bytes) == (encoded == bytes));
 
     static std::u16string reused = u"left over from an earlier call";
     AnsiToWideInto(bytes, reused);

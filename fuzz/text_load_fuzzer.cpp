@@ -1,6 +1,7 @@
 // The text-file load through a real file: byte-order mark, decoding, line
-// split. The items must be the lines of the decoded text, and saving them and
-// loading the file again must give them back in the same encoding.
+// split. The items must be the lines of the decoded text, as must the lines of
+// a code page 932 file walked as bytes, and saving them and loading the file
+// again must give them back in the same encoding.
 
 #include <algorithm>
 #include <cstddef>
@@ -77,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list.LoadFromFile(Utf8ToWide(input));
     TextEncoding encoding = TextEncoding::Ansi;
     const std::vector<std::u16string> lines = ReferenceLines(ReferenceDecode(bytes, encoding));
+    // A code page 932 file is walked as bytes until its items are asked for.
+    std::vector<std::u16string> walked;
+    const bool asBytes =
+        list.ForEachAnsiLine([&](std::string_view line) { walked.push_back(AnsiToWide(line)); });
+    FUZZ_CHECK(asBytes == (encoding == TextEncoding::Ansi));
+    FUZZ_CHECK(!asBytes || walked == lines);
     const std::vector<std::u16string> items = fuzz_support::Items(list);
     FUZZ_CHECK(list.Encoding() == encoding);
     FUZZ_CHECK(items == lines);

@@ -1,22 +1,17 @@
 #include "AnsiString.h"
 
-#include <iconv.h>
-
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <stdexcept>
+
+// Generated when the program is built (Cp932TableGen.cpp).
+#include "Cp932Table.inc"
 
 namespace {
 
 constexpr char16_t kReplacement = u'\uFFFD';
-constexpr std::uint16_t kUnmapped = 0xFFFF;
+constexpr std::uint16_t kUnmapped = cp932_table::kUnmapped;
 
-bool IsLeadByte(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 bool IsTrailByte(unsigned char b) {
     return b >= 0x40 && b <= 0xFC && b != 0x7F;
 }
@@ -30,108 +25,37 @@ bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// Code page 932 in both directions, as lookup tables filled once from glibc's
-// "CP932" converter, which carries Microsoft's mapping. Table lookups keep the
-// conversions cheap enough to run on every field of the national list.
-struct Cp932Tables {
-    std::array<char16_t, 256> single{};                 // kUnmapped for lead and unmapped bytes
-    std::array<std::array<char16_t, 256>, 256> pair{};  // [lead][trail]
-    std::array<std::uint16_t, 0x10000> encode{};        // byte, (lead << 8 | trail), or kUnmapped
-    std::array<bool, 256> isLead{};
-};
-
-class Converter {
-  public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::runtime_error("iconv has no CP932 converter (glibc gconv modules missing)");
-        }
-    }
-    ~Converter() { iconv_close(cd_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    // Converts one whole unit; returns the bytes written, or 0 when unmapped.
-    std::size_t Convert(const char* in, std::size_t inLen, char* out, std::size_t outLen) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* ip = const_cast<char*>(in);
-        char* op = out;
-        std::size_t il = inLen;
-        std::size_t ol = outLen;
-        if (iconv(cd_, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) {
-            return 0;
-        }
-        return outLen - ol;
-    }
-
-  private:
-    iconv_t cd_;
-};
-
-char16_t DecodeUnit(Converter& decoder, const char* bytes, std::size_t len) {
-    char out[4];
-    if (decoder.Convert(bytes, len, out, sizeof out) != 2) {
-        return kUnmapped;
-    }
-    return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
-                                 (static_cast<unsigned char>(out[1]) << 8));
+// Code page 932 in both directions, from tables generated out of glibc's
+// "CP932" converter, which carries Microsoft's mapping, when the program was
+// built: lookups cheap enough to run on every field of the national list,
+// and nothing to build when the program starts.
+bool IsLead(unsigned char b) {
+    return cp932_table::kLeadRow[b] != 0;
 }
-
-std::uint16_t EncodeUnit(Converter& encoder, char16_t c) {
-    const char in[2] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-    char out[4];
-    switch (encoder.Convert(in, 2, out, sizeof out)) {
-        case 1:
-            return static_cast<unsigned char>(out[0]);
-        case 2:
-            return static_cast<std::uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
-                                              static_cast<unsigned char>(out[1]));
-        default:
-            return kUnmapped;
-    }
+// kUnmapped for lead bytes and unmapped bytes.
+char16_t Single(unsigned char b) {
+    return cp932_table::kSingle[b];
 }
-
-std::unique_ptr<Cp932Tables> BuildTables() {
-    auto t = std::make_unique<Cp932Tables>();
-    Converter decoder("UTF-16LE", "CP932");
-    Converter encoder("CP932", "UTF-16LE");
-    for (int b = 0; b < 256; ++b) {
-        const auto byte = static_cast<unsigned char>(b);
-        t->isLead[b] = IsLeadByte(byte);
-        const char in = static_cast<char>(byte);
-        t->single[b] = t->isLead[b] ? kUnmapped : DecodeUnit(decoder, &in, 1);
-        t->pair[b].fill(kUnmapped);
-        if (!t->isLead[b]) {
-            continue;
-        }
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            if (IsTrailByte(static_cast<unsigned char>(trail))) {
-                const char in2[2] = {static_cast<char>(byte), static_cast<char>(trail)};
-                t->pair[b][trail] = DecodeUnit(decoder, in2, 2);
-            }
-        }
-    }
-    for (int b = 0; b < 0x80; ++b) {
-        if (t->single[b] != b) {
-            throw std::runtime_error("iconv's CP932 does not map ASCII to itself");
-        }
-    }
-    for (std::uint32_t c = 0; c < 0x10000; ++c) {
-        const auto unit = static_cast<char16_t>(c);
-        t->encode[c] = IsSurrogate(unit) ? kUnmapped : EncodeUnit(encoder, unit);
-    }
-    return t;
+// For a lead byte; kUnmapped where no character is.
+char16_t Pair(unsigned char lead, unsigned char trail) {
+    return cp932_table::kPair[cp932_table::kLeadRow[lead] - 1][trail];
 }
-
-const Cp932Tables& Tables() {
-    static const std::unique_ptr<Cp932Tables> tables = BuildTables();
-    return *tables;
+// The byte, (lead << 8 | trail), or kUnmapped.
+std::uint16_t Encode(char16_t c) {
+    return cp932_table::kEncodePages[cp932_table::kEncodePage[c >> 8]][c & 0xFF];
+}
+// Whether the unit decodes and encodes back to itself.
+bool SingleExact(unsigned char b) {
+    return cp932_table::kSingleExact[b] != 0;
+}
+bool PairExact(unsigned char lead, unsigned char trail) {
+    return (cp932_table::kPairExact[cp932_table::kLeadRow[lead] - 1][trail >> 6] >> (trail & 63) &
+            1) != 0;
 }
 
 }  // namespace
 
 void AnsiToWideInto(std::string_view ansi, std::u16string& out) {
-    const Cp932Tables& t = Tables();
     out.resize(ansi.size());  // never more units than bytes
     const auto* in = reinterpret_cast<const unsigned char*>(ansi.data());
     const std::size_t n = ansi.size();
@@ -155,10 +79,10 @@ void AnsiToWideInto(std::string_view ansi, std::u16string& out) {
             }
             continue;
         }
-        char16_t c = t.single[b];
+        char16_t c = Single(b);
         ++i;
-        if (c == kUnmapped && t.isLead[b] && i < n && IsTrailByte(in[i])) {
-            c = t.pair[b][in[i++]];
+        if (IsLead(b) && i < n && IsTrailByte(in[i])) {
+            c = Pair(b, in[i++]);
         }
         // A lead byte without its trail leaves the next byte to start afresh,
         // so a broken character never swallows a line break.
@@ -168,7 +92,6 @@ void AnsiToWideInto(std::string_view ansi, std::u16string& out) {
 }
 
 void AppendWideAsAnsi(std::u16string_view wide, AnsiString& out) {
-    const Cp932Tables& t = Tables();
     const std::size_t start = out.size();
     out.resize(start + wide.size() * 2);  // never more than two bytes a unit
     char* o = out.data() + start;
@@ -179,7 +102,7 @@ void AppendWideAsAnsi(std::u16string_view wide, AnsiString& out) {
             *o++ = static_cast<char>(c);
             continue;
         }
-        const std::uint16_t code = t.encode[c];
+        const std::uint16_t code = Encode(c);
         if (code <= 0xFF) {
             *o++ = static_cast<char>(code);
         } else if (code != kUnmapped) {
@@ -210,6 +133,61 @@ AnsiString WideToAnsi(std::u16string_view wide) {
     AnsiString out;
     WideToAnsiInto(wide, out);
     return out;
+}
+
+namespace {
+
+// Bytes of the character at text[i]: two for a lead byte with its trail byte,
+// else one, as decoding cuts them.
+std::size_t CharacterLength(std::string_view text, std::size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    return IsLead(b) && i + 1 < text.size() && IsTrailByte(static_cast<unsigned char>(text[i + 1]))
+               ? 2
+               : 1;
+}
+
+}  // namespace
+
+bool RoundTripsUnchanged(std::string_view ansi) {
+    const auto* in = reinterpret_cast<const unsigned char*>(ansi.data());
+    const std::size_t n = ansi.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b = in[i];
+        if (b < 0x80) {
+            ++i;
+        } else if (IsLead(b)) {
+            // A pair that is not exact, or a lead byte without a trail byte
+            // (which decodes to U+FFFD), fails alike.
+            if (i + 1 == n || !PairExact(b, in[i + 1])) {
+                return false;
+            }
+            i += 2;
+        } else if (SingleExact(b)) {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReplaceAllAnsi(AnsiString& text, std::string_view from, std::string_view to) {
+    if (from.empty() || text.find(from) == AnsiString::npos) {
+        return;
+    }
+    AnsiString out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, from.size(), from) == 0) {
+            out += to;
+            i += from.size();
+        } else {
+            const std::size_t length = CharacterLength(text, i);
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    text = std::move(out);
 }
 
 int CompareAnsi(std::string_view a, std::string_view b) noexcept {

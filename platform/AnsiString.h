@@ -23,6 +23,21 @@ void WideToAnsiInto(std::u16string_view wide, AnsiString& out);
 // Appends the encoded text to what `out` holds already.
 void AppendWideAsAnsi(std::u16string_view wide, AnsiString& out);
 
+// Whether decoding the bytes and encoding the text again gives the very same
+// bytes: every character maps, and to the one form the encoder writes for it.
+// Bytes that do not map, lead bytes without their trail byte, and the
+// characters that have two forms in the code page (such as the NEC-selected
+// IBM extensions, whose second form the encoder writes) all fail. Text that
+// passes can be kept, cut and joined as bytes instead of as UTF-16.
+bool RoundTripsUnchanged(std::string_view ansi);
+
+// Replaces every occurrence of `from` in `text` by `to`, from left to right,
+// without overlap, never looking at inserted text again; an occurrence must
+// start at a character, never inside a double-byte one. On text that round
+// trips unchanged this is the same replacement made on the decoded text and
+// encoded again.
+void ReplaceAllAnsi(AnsiString& text, std::string_view from, std::string_view to);
+
 // Byte-wise order of ANSI texts: unsigned bytes, first difference decides,
 // a prefix orders first. No folding of any kind.
 int CompareAnsi(std::string_view a, std::string_view b) noexcept;

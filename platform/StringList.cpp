@@ -5,20 +5,30 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "AnsiString.h"
 #include "Exceptions.h"
 
 namespace {
 
-constexpr char16_t kQuote = u'"';
-constexpr char16_t kComma = u',';
+// Files are read this much at a time where they are read through rather than
+// kept: a small buffer that stays in the cache costs far less than fresh
+// memory for the whole file. (The fuzz build reads in far smaller pieces.)
+#ifndef NUPIKA_READ_CHUNK
+#define NUPIKA_READ_CHUNK (64 * 1024)
+#endif
+constexpr std::size_t kReadChunk = NUPIKA_READ_CHUNK;
 
-bool IsBlank(char16_t c) {
-    return c >= 0x01 && c <= 0x20;
+template <class Char>
+bool IsBlank(Char c) {
+    const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
+    return unit >= 0x01 && unit <= 0x20;
 }
 
 std::u16string SystemError(int error) {
@@ -46,6 +56,11 @@ bool ToFileSystemName(std::u16string_view fileName, std::string& out) {
                         u"）。フォルダーがあり、書き込みできることを確かめてください");
 }
 
+[[noreturn]] void ThrowListIndexError(int index) {
+    throw EStringListError(u"リストのインデックスが範囲を超えています（" +
+                           Utf8ToWide(std::to_string(index)) + u"）");
+}
+
 class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -57,20 +72,23 @@ class FileDescriptor {
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) { FileDescriptor old(std::exchange(fd_, fd)); }
 
   private:
     int fd_;
 };
 
-// Reads a whole regular file; returns 0 or the errno that stopped it.
-int ReadWholeFile(const std::string& path, std::string& bytes) {
+// Opens a regular file for reading; returns 0 or the errno that stopped it
+// (EINVAL for anything but a regular file or a folder).
+int OpenRegularFile(const std::string& path, FileDescriptor& fd) {
     // Non-blocking, so that a named pipe in the file's place cannot hang us.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
+    FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (opened.get() < 0) {
         return errno;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (::fstat(opened.get(), &st) != 0) {
         return errno;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -79,16 +97,53 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     if (!S_ISREG(st.st_mode)) {
         return EINVAL;
     }
+    fd.reset(opened.release());
+    return 0;
+}
+
+// A buffer for reading into, left as it is allocated: zeroing what the read
+// overwrites at once would only cost time.
+class ReadBuffer {
+  public:
+    explicit ReadBuffer(std::size_t size) : bytes_(new char[size]), size_(size) {}
+    char* data() { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    // Makes it `size` long, keeping its first `kept` bytes.
+    void Resize(std::size_t size, std::size_t kept) {
+        std::unique_ptr<char[]> bytes(new char[size]);
+        std::memcpy(bytes.get(), bytes_.get(), kept);
+        bytes_ = std::move(bytes);
+        size_ = size;
+    }
+
+  private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_;
+};
+
+// Reads up to `length` bytes at `offset`; returns the count (0 at the end) or -1.
+ssize_t ReadAt(int fd, char* into, std::size_t length, std::size_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(fd, into, length, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+// Reads a whole file from its start; returns 0 or the errno that stopped it.
+int ReadWholeFile(int fd, std::string& bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return errno;
+    }
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size()) {
             bytes.resize(bytes.size() + 4096);  // the file may have grown meanwhile
         }
-        const ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = ReadAt(fd, bytes.data() + done, bytes.size() - done, done);
         if (got < 0) {
             return errno;
         }
@@ -99,6 +154,23 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     }
     bytes.resize(done);
     return 0;
+}
+
+// Reads a whole file from its start without keeping it, to learn that it can
+// be read and how long it is; returns 0 or the errno that stopped it.
+int ReadThrough(int fd, std::size_t& size) {
+    ReadBuffer buffer(kReadChunk);
+    size = 0;
+    for (;;) {
+        const ssize_t got = ReadAt(fd, buffer.data(), buffer.size(), size);
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        size += static_cast<std::size_t>(got);
+    }
 }
 
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
@@ -145,29 +217,198 @@ TextEncoding EncodingByMark(std::string_view bytes, std::size_t& markLength) {
     return TextEncoding::Ansi;
 }
 
-// Where the line starting at `pos` ends: at the next CR or LF, or the end.
-template <class Char>
-std::size_t LineEnd(const Char* text, std::size_t n, std::size_t pos) {
-    while (pos < n) {
-        const Char c = text[pos];
-        if (c <= Char('\r') && (c == Char('\r') || c == Char('\n'))) {
-            break;
-        }
-        ++pos;
+// What the load needs of an open file: its encoding by its byte-order mark,
+// and the bytes of a file with a mark. A code page 932 file is read through
+// once, so that one that cannot be read fails now, but only its length is
+// kept: it is read again whenever its lines are needed. Returns 0 or the
+// errno that stopped it.
+int ReadForLoad(int fd, TextEncoding& encoding, std::size_t& markLength, std::size_t& size,
+                std::string& bytes) {
+    char head[3];
+    const ssize_t headLength = ReadAt(fd, head, sizeof head, 0);
+    if (headLength < 0) {
+        return errno;
     }
-    return pos;
+    encoding =
+        EncodingByMark(std::string_view(head, static_cast<std::size_t>(headLength)), markLength);
+    return encoding == TextEncoding::Ansi ? ReadThrough(fd, size) : ReadWholeFile(fd, bytes);
 }
 
-// Steps over one line break: one CR if there is one, then one LF if there is one.
-template <class Char>
-std::size_t SkipLineBreak(const Char* text, std::size_t n, std::size_t pos) {
-    if (pos < n && text[pos] == Char('\r')) {
-        ++pos;
+// Where the first CR or LF in [p, end) is, or end.
+const char16_t* FindLineBreak(const char16_t* p, const char16_t* end) {
+    while (p < end && (*p > u'\r' || (*p != u'\r' && *p != u'\n'))) {
+        ++p;
     }
-    if (pos < n && text[pos] == Char('\n')) {
-        ++pos;
+    return p;
+}
+
+const char* FindLineBreak(const char* p, const char* end) {
+    // memchr is fast, but a search for one of the two that ran on to the end
+    // of the text would make a list of the other kind of line end quadratic:
+    // both are searched window by window.
+    constexpr std::size_t kWindow = 256;
+    while (p < end) {
+        const std::size_t window = std::min(kWindow, static_cast<std::size_t>(end - p));
+        const void* cr = std::memchr(p, '\r', window);
+        const std::size_t beforeCr =
+            cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : window;
+        if (const void* lf = std::memchr(p, '\n', beforeCr); lf != nullptr) {
+            return static_cast<const char*>(lf);
+        }
+        if (cr != nullptr) {
+            return static_cast<const char*>(cr);
+        }
+        p += window;
     }
-    return pos;
+    return end;
+}
+
+// The line split: calls visit with each line of the text, and returns how much
+// of the text it used. A line runs to the next CR or LF; one CR, then one LF,
+// end it. When `more` says that the text goes on, a last line without its
+// line break, or one ending in CR that an LF may follow, is left unused.
+template <class Char, class Visit>
+std::size_t VisitLines(std::basic_string_view<Char> text, bool more, Visit&& visit) {
+    const Char* const begin = text.data();
+    const Char* const end = begin + text.size();
+    const Char* p = begin;
+    while (p < end) {
+        const Char* lineBreak = FindLineBreak(p, end);
+        if (more && (lineBreak == end || (*lineBreak == Char('\r') && lineBreak + 1 == end))) {
+            break;
+        }
+        visit(std::basic_string_view<Char>(p, static_cast<std::size_t>(lineBreak - p)));
+        p = lineBreak;
+        if (p < end && *p == Char('\r')) {
+            ++p;
+        }
+        if (p < end && *p == Char('\n')) {
+            ++p;
+        }
+    }
+    return static_cast<std::size_t>(p - begin);
+}
+
+// The field split of `line`. The sink gets Begin() for each field and then
+// Append(p, n) for each run of the line that the field holds, in order: a
+// plain field is one run; a quoted field is the runs between its quotes, a
+// doubled quote inside it being the run of its first quote. The split stops
+// once sink.Count() reaches maxFields.
+// The next double quote in [p, end), or end.
+const char16_t* FindQuote(const char16_t* p, const char16_t* end) {
+    while (p < end && *p != u'"') {
+        ++p;
+    }
+    return p;
+}
+
+// Where a plain field starting at p ends: at the next blank or comma, or end.
+const char16_t* FindPlainEnd(const char16_t* p, const char16_t* end) {
+    while (p < end && !IsBlank(*p) && *p != u',') {
+        ++p;
+    }
+    return p;
+}
+
+// The byte forms of the two above look at eight bytes at a time: a mask with
+// the high bit of every byte below `limit` (at most 0x80) set, exact up to
+// its lowest set bit, which is all that is used of it.
+constexpr std::uint64_t kEightOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kEightHighs = 0x8080808080808080ULL;
+
+std::uint64_t BytesBelow(std::uint64_t word, std::uint64_t limit) {
+    return (word - kEightOnes * limit) & ~word & kEightHighs;
+}
+std::uint64_t BytesEqual(std::uint64_t word, char byte) {
+    return BytesBelow(word ^ (kEightOnes * static_cast<unsigned char>(byte)), 1);
+}
+// Index of the first byte that a non-zero mask marks.
+std::size_t FirstMarked(std::uint64_t mask) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+    } else {
+        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
+    }
+}
+
+const char* FindQuote(const char* p, const char* end) {
+    for (std::uint64_t word; end - p >= 8; p += 8) {
+        std::memcpy(&word, p, 8);
+        if (const std::uint64_t quotes = BytesEqual(word, '"'); quotes != 0) {
+            return p + FirstMarked(quotes);
+        }
+    }
+    while (p < end && *p != '"') {
+        ++p;
+    }
+    return p;
+}
+
+const char* FindPlainEnd(const char* p, const char* end) {
+    for (std::uint64_t word; end - p >= 8;) {
+        std::memcpy(&word, p, 8);
+        // Blanks are the bytes 0x01 to 0x20: a NUL is marked too, and passed.
+        const std::uint64_t marked = BytesBelow(word, 0x21) | BytesEqual(word, ',');
+        if (marked == 0) {
+            p += 8;
+            continue;
+        }
+        p += FirstMarked(marked);
+        if (*p != '\0') {
+            return p;
+        }
+        ++p;
+    }
+    while (p < end && !IsBlank(*p) && *p != ',') {
+        ++p;
+    }
+    return p;
+}
+
+template <class Char, class Sink>
+void SplitFields(std::basic_string_view<Char> line, int maxFields, Sink& sink) {
+    constexpr Char kQuote = Char('"');
+    constexpr Char kComma = Char(',');
+    const Char* const text = line.data();
+    const std::size_t n = line.size();
+    std::size_t pos = 0;
+    auto skipBlanks = [&] {
+        while (pos < n && IsBlank(text[pos])) {
+            ++pos;
+        }
+    };
+    skipBlanks();
+    while (pos < n && sink.Count() < maxFields) {
+        sink.Begin();
+        if (text[pos] == kQuote) {
+            ++pos;
+            while (pos < n) {
+                // The run up to the next quote in one go.
+                const auto next = static_cast<std::size_t>(FindQuote(text + pos, text + n) - text);
+                sink.Append(text + pos, next - pos);
+                pos = next;
+                if (pos + 1 < n && text[pos + 1] == kQuote) {
+                    sink.Append(text + pos, 1);
+                    pos += 2;
+                } else if (pos < n) {
+                    ++pos;  // the closing quote
+                    break;
+                }
+            }
+        } else {
+            const std::size_t start = pos;
+            pos = static_cast<std::size_t>(FindPlainEnd(text + pos, text + n) - text);
+            sink.Append(text + start, pos - start);
+        }
+        skipBlanks();
+        if (pos < n && text[pos] == kComma) {
+            if (pos == n - 1 && sink.Count() < maxFields) {
+                sink.Begin();  // a comma at the very end leaves one empty field
+            }
+            ++pos;
+            skipBlanks();
+        }
+    }
 }
 
 std::string EncodeFileText(std::u16string_view text, TextEncoding encoding) {
@@ -204,14 +445,106 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+// Whether the file at `path` could be opened for writing as it stands, without
+// creating or truncating it: 0 when it could or does not exist, else the errno
+// that opening it would meet. O_NOFOLLOW refuses a link planted in its place.
+int CheckWritable(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    ::close(fd);
+    return 0;
+}
+
+// Creates a new file beside `path` under a name of its own, never one a
+// prefecture file can have (those end in ".dat"); returns its descriptor or -1.
+int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
+    static unsigned serial = 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + "/.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// Writes the bytes as the file at `path` by way of a new file renamed over it
+// once whole; returns 0 or the errno that stopped it, leaving no new file.
+int WriteByRenaming(const std::string& path, std::string_view bytes) {
+    if (const int error = CheckWritable(path); error != 0) {
+        return error;
+    }
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, temporary);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = WriteAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+    }
+    return error;
+}
+
 }  // namespace
 
-const std::u16string& TStringList::Strings(int index) const {
-    if (index < 0 || index >= count_) {
-        throw EStringListError(u"リストのインデックスが範囲を超えています（" +
-                               Utf8ToWide(std::to_string(index)) + u"）");
+// A code page 932 file kept open for its list: the list reads it again, up to
+// the length the load read, whenever it needs its lines.
+struct TStringList::OpenFile {
+    OpenFile(int fd, std::u16string name, std::size_t size)
+        : fd(fd), name(std::move(name)), size(size) {}
+    ~OpenFile() { ::close(fd); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    // Calls visit with each line, reading the file a chunk at a time.
+    template <class Visit>
+    void VisitFileLines(Visit&& visit) const {
+        ReadBuffer buffer(std::min(kReadChunk, std::max<std::size_t>(size, 1)));
+        std::size_t filled = 0;
+        std::size_t offset = 0;
+        for (;;) {
+            if (filled == buffer.size()) {  // one line fills it all
+                buffer.Resize(buffer.size() * 2, filled);
+            }
+            const std::size_t wanted = std::min(buffer.size() - filled, size - offset);
+            const ssize_t got =
+                wanted == 0 ? 0 : ReadAt(fd, buffer.data() + filled, wanted, offset);
+            if (got < 0) {
+                ThrowOpenError(name, SystemError(errno));
+            }
+            offset += static_cast<std::size_t>(got);
+            filled += static_cast<std::size_t>(got);
+            const bool more = got > 0 && offset < size;
+            const std::size_t used =
+                VisitLines(std::string_view(buffer.data(), filled), more, visit);
+            if (!more) {
+                return;
+            }
+            std::memmove(buffer.data(), buffer.data() + used, filled - used);
+            filled -= used;
+        }
     }
-    return items_[static_cast<std::size_t>(index)];
+
+    int fd;
+    std::u16string name;
+    std::size_t size;
+};
+
+void TStringList::ThrowIndexError(int index) {
+    ThrowListIndexError(index);
 }
 
 void TStringList::SetStrings(int index, std::u16string_view value) {
@@ -220,87 +553,100 @@ void TStringList::SetStrings(int index, std::u16string_view value) {
 }
 
 void TStringList::Add(std::u16string_view value) {
+    if (form_ == Form::Ansi) {
+        const std::size_t before = bytes_.size();
+        AppendWideAsAnsi(value, bytes_);
+        const char* const end = bytes_.data() + bytes_.size();
+        if (FindLineBreak(bytes_.data() + before, end) == end) {
+            bytes_ += "\r\n";
+            added_.emplace_back(count_++, value);
+            return;
+        }
+        bytes_.resize(before);  // a line break would make two lines of one item
+    }
+    Decode();
     NextSlot().assign(value);
 }
 
-void TStringList::SetCommaText(std::u16string_view line, int maxFields) {
-    Clear();
-    const std::size_t n = line.size();
-    std::size_t pos = 0;
-    auto skipBlanks = [&] {
-        while (pos < n && IsBlank(line[pos])) {
-            ++pos;
-        }
-    };
-    skipBlanks();
-    while (pos < n && count_ < maxFields) {
-        std::u16string& field = NextSlot();
-        if (line[pos] == kQuote) {
-            ++pos;
-            while (pos < n) {
-                if (line[pos] != kQuote) {
-                    // Copy the run up to the next quote in one go.
-                    std::size_t next = pos + 1;
-                    while (next < n && line[next] != kQuote) {
-                        ++next;
-                    }
-                    field.append(line.data() + pos, next - pos);
-                    pos = next;
-                } else if (pos + 1 < n && line[pos + 1] == kQuote) {
-                    field.push_back(kQuote);
-                    pos += 2;
-                } else {
-                    ++pos;  // the closing quote
-                    break;
-                }
-            }
-        } else {
-            const std::size_t start = pos;
-            while (pos < n && !IsBlank(line[pos]) && line[pos] != kComma) {
-                ++pos;
-            }
-            field.assign(line.data() + start, pos - start);
-        }
-        skipBlanks();
-        if (pos < n && line[pos] == kComma) {
-            if (pos == n - 1 && count_ < maxFields) {
-                NextSlot();  // a comma at the very end leaves one empty field
-            }
-            ++pos;
-            skipBlanks();
-        }
+bool TStringList::TryAddAnsi(std::string_view bytes) {
+    const bool keepsBytes = form_ == Form::Ansi || (form_ == Form::Wide && count_ == 0);
+    const char* const end = bytes.data() + bytes.size();
+    if (!keepsBytes || FindLineBreak(bytes.data(), end) != end || !RoundTripsUnchanged(bytes)) {
+        return false;
     }
+    form_ = Form::Ansi;
+    bytes_ += bytes;
+    bytes_ += "\r\n";
+    ++count_;
+    return true;
+}
+
+void TStringList::Clear() noexcept {
+    if (form_ == Form::Ansi) {
+        bytes_.clear();  // keeps its storage for the next fill
+        added_.clear();
+        count_ = 0;
+        return;
+    }
+    ClearToWide();
+}
+
+void TStringList::ClearToWide() const noexcept {
+    form_ = Form::Wide;
+    count_ = 0;
+    file_.reset();
+    bytes_.clear();
+    added_.clear();
+}
+
+void TStringList::Decode() const {
+    if (form_ == Form::File) {
+        const std::shared_ptr<const OpenFile> file = file_;
+        ClearToWide();
+        try {
+            file->VisitFileLines([&](std::string_view line) { AnsiToWideInto(line, NextSlot()); });
+        } catch (...) {
+            ClearToWide();
+            form_ = Form::File;
+            file_ = file;
+            throw;
+        }
+    } else if (form_ == Form::Ansi) {
+        std::string bytes = std::move(bytes_);
+        auto added = std::move(added_);
+        ClearToWide();
+        std::size_t next = 0;
+        VisitLines(std::string_view(bytes), false, [&](std::string_view line) {
+            const int index = count_;
+            std::u16string& slot = NextSlot();
+            if (next < added.size() && added[next].first == index) {
+                slot = std::move(added[next++].second);
+            } else {
+                AnsiToWideInto(line, slot);
+            }
+        });
+    }
+}
+
+void TStringList::SetCommaText(std::u16string_view line, int maxFields) {
+    ClearToWide();
+    struct Sink {
+        const TStringList& list;
+        std::u16string* field = nullptr;
+        int Count() const { return list.count_; }
+        void Begin() { field = &list.NextSlot(); }
+        void Append(const char16_t* p, std::size_t n) { field->append(p, n); }
+    } sink{*this};
+    SplitFields(line, maxFields, sink);
 }
 
 void TStringList::SetText(std::u16string_view text) {
-    Clear();
-    const std::size_t n = text.size();
-    for (std::size_t pos = 0; pos < n;) {
-        const std::size_t end = LineEnd(text.data(), n, pos);
-        NextSlot().assign(text.substr(pos, end - pos));
-        pos = SkipLineBreak(text.data(), n, end);
-    }
-}
-
-void TStringList::SetAnsiText(std::string_view bytes) {
-    // CR and LF bytes never occur inside a double-byte character of code page
-    // 932, so lines can be cut on the bytes and decoded one by one. Line feeds
-    // are found with memchr; a line is then searched for a lone CR.
-    Clear();
-    const char* text = bytes.data();
-    const std::size_t n = bytes.size();
-    for (std::size_t pos = 0; pos < n;) {
-        const void* lf = std::memchr(text + pos, '\n', n - pos);
-        std::size_t end = lf != nullptr ? static_cast<const char*>(lf) - text : n;
-        if (const void* cr = std::memchr(text + pos, '\r', end - pos); cr != nullptr) {
-            end = static_cast<const char*>(cr) - text;
-        }
-        AnsiToWideInto(bytes.substr(pos, end - pos), NextSlot());
-        pos = SkipLineBreak(text, n, end);
-    }
+    ClearToWide();
+    VisitLines(text, false, [this](std::u16string_view line) { NextSlot().assign(line); });
 }
 
 std::string TStringList::AnsiBytes() const {
+    Decode();
     std::string bytes;
     for (int i = 0; i < count_; ++i) {
         AppendWideAsAnsi(items_[static_cast<std::size_t>(i)], bytes);
@@ -310,6 +656,7 @@ std::string TStringList::AnsiBytes() const {
 }
 
 std::u16string TStringList::Text() const {
+    Decode();
     std::size_t size = 0;
     for (int i = 0; i < count_; ++i) {
         size += items_[static_cast<std::size_t>(i)].size() + 2;
@@ -328,17 +675,26 @@ void TStringList::LoadFromFile(std::u16string_view fileName) {
     if (!ToFileSystemName(fileName, path)) {
         ThrowOpenError(fileName, u"ファイル名に使えない文字があります");
     }
+    FileDescriptor fd(-1);
+    TextEncoding encoding = TextEncoding::Ansi;
+    std::size_t markLength = 0;
+    std::size_t size = 0;
     std::string bytes;
-    if (const int error = ReadWholeFile(path, bytes); error != 0) {
+    int error = OpenRegularFile(path, fd);
+    if (error == 0) {
+        error = ReadForLoad(fd.get(), encoding, markLength, size, bytes);
+    }
+    if (error != 0) {
         ThrowOpenError(fileName,
                        error == EINVAL ? u"通常のファイルではありません" : SystemError(error));
     }
-    std::size_t markLength = 0;
-    const TextEncoding encoding = EncodingByMark(bytes, markLength);
-    const std::string_view text = std::string_view(bytes).substr(markLength);
+    const std::string_view text =
+        std::string_view(bytes).substr(std::min(markLength, bytes.size()));
     switch (encoding) {
         case TextEncoding::Ansi:
-            SetAnsiText(text);
+            ClearToWide();
+            file_ = std::make_shared<const OpenFile>(fd.release(), std::u16string(fileName), size);
+            form_ = Form::File;
             break;
         case TextEncoding::Utf8:
             SetText(Utf8ToWide(text));
@@ -356,16 +712,85 @@ void TStringList::SaveToFile(std::u16string_view fileName) const {
     if (!ToFileSystemName(fileName, path)) {
         ThrowCreateError(fileName, u"ファイル名に使えない文字があります");
     }
-    // O_NOFOLLOW: a link planted in the file's place is refused, not written through.
-    FileDescriptor fd(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (fd.get() < 0) {
-        ThrowCreateError(fileName, SystemError(errno));
+    const TextEncoding encoding = encoding_.value_or(TextEncoding::Ansi);
+    // A list filled with TryAddAnsi holds its code page 932 file already.
+    std::string encoded;
+    std::string_view bytes = bytes_;
+    if (form_ != Form::Ansi || encoding != TextEncoding::Ansi) {
+        encoded = encoding == TextEncoding::Ansi ? AnsiBytes() : EncodeFileText(Text(), encoding);
+        bytes = encoded;
     }
-    const std::string bytes = encoding_.value_or(TextEncoding::Ansi) == TextEncoding::Ansi
-                                  ? AnsiBytes()
-                                  : EncodeFileText(Text(), *encoding_);
-    if (const int error = WriteAll(fd.get(), bytes); error != 0) {
+    if (const int error = WriteByRenaming(path, bytes); error != 0) {
         ThrowCreateError(fileName, SystemError(error));
+    }
+}
+
+bool TStringList::ForEachAnsiLine(const std::function<void(std::string_view)>& line) const {
+    if (form_ != Form::File) {
+        return false;
+    }
+    const std::shared_ptr<const OpenFile> file = file_;  // the callback may change this list
+    file->VisitFileLines(line);
+    return true;
+}
+
+std::string_view AnsiFieldList::Strings(int index) const {
+    if (index < 0 || index >= count_) {
+        ThrowListIndexError(index);
+    }
+    const Field& field = fields_[static_cast<std::size_t>(index)];
+    return field.copied ? std::string_view(copies_[static_cast<std::size_t>(index)]) : field.bytes;
+}
+
+std::string& AnsiFieldList::Copy(int index) {
+    if (copies_.size() <= static_cast<std::size_t>(index)) {
+        copies_.resize(static_cast<std::size_t>(index) + 1);
+    }
+    return copies_[static_cast<std::size_t>(index)];
+}
+
+void AnsiFieldList::AppendCopied(int index, const char* p, std::size_t n) {
+    Field& field = fields_[static_cast<std::size_t>(index)];
+    if (!field.copied) {
+        Copy(index).assign(field.bytes);
+        field.copied = true;
+    }
+    Copy(index).append(p, n);
+}
+
+void AnsiFieldList::SetCommaText(std::string_view line, int maxFields) {
+    struct Sink {
+        AnsiFieldList& list;
+        int count = 0;
+        Field* field = nullptr;
+        int Count() const { return count; }
+        void Begin() {
+            if (static_cast<std::size_t>(count) == list.fields_.size()) {
+                list.fields_.emplace_back();
+            }
+            field = &list.fields_[static_cast<std::size_t>(count++)];
+            *field = Field{};
+        }
+        void Append(const char* p, std::size_t n) {
+            // A field that is one run of the line stays a view of it.
+            const char* const start = field->bytes.data();
+            if (!field->copied && (start == nullptr || start + field->bytes.size() == p)) {
+                field->bytes =
+                    std::string_view(start == nullptr ? p : start, field->bytes.size() + n);
+            } else {
+                list.AppendCopied(count - 1, p, n);
+            }
+        }
+    } sink{*this};
+    SplitFields(line, maxFields, sink);
+    count_ = sink.count;
+}
+
+void AnsiFieldList::AssignEncoded(const TStringList& fields) {
+    count_ = fields.Count();
+    fields_.resize(std::max(fields_.size(), static_cast<std::size_t>(count_)));
+    for (int i = 0; i < count_; ++i) {
+        WideToAnsiInto(fields.Strings(i), Copy(i));
+        fields_[static_cast<std::size_t>(i)] = Field{{}, true};
     }
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <climits>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Encodings a list can remember from the last file loaded into it.
@@ -12,18 +15,45 @@ enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 // An ordered list of UTF-16 lines with the file and text rules the store
 // relies on. Indexes count from 0; duplicates are kept; nothing is sorted.
 //
+// Two kinds of list stay in their code page 932 bytes until an item is asked
+// for, since decoding a whole national list into UTF-16 strings costs far
+// more than the work done with it: a list loaded from a code page 932 file
+// keeps the file open and reads it again when needed (ForEachAnsiLine walks
+// its lines as bytes), and a list filled by TryAddAnsi holds the bytes it would
+// save. The first use that needs UTF-16 items decodes them all, once (from a
+// file read again: EFOpenError should it no longer read); every result is
+// what the list of decoded items gives.
+//
 // Clear keeps the strings' storage for the next fill, so a list that is split
 // into again and again (one line after another) does not allocate each time.
 class TStringList {
   public:
-    int Count() const noexcept { return count_; }
+    int Count() const {
+        if (form_ == Form::File) {
+            Decode();
+        }
+        return count_;
+    }
 
     // Throws EStringListError when index is not in [0, Count).
-    const std::u16string& Strings(int index) const;
+    const std::u16string& Strings(int index) const {
+        if (form_ != Form::Wide) {
+            Decode();
+        }
+        if (index < 0 || index >= count_) {
+            ThrowIndexError(index);
+        }
+        return items_[static_cast<std::size_t>(index)];
+    }
     void SetStrings(int index, std::u16string_view value);
 
     void Add(std::u16string_view value);
-    void Clear() noexcept { count_ = 0; }
+    // Adds the item that these code page 932 bytes decode to, keeping the
+    // bytes as they are, when they round trip unchanged (RoundTripsUnchanged),
+    // hold no line break, and the list is empty or was filled this way; returns
+    // whether it did. Otherwise adds nothing and returns false.
+    bool TryAddAnsi(std::string_view bytes);
+    void Clear() noexcept;
 
     // Field split: replaces the items by the fields of one comma-separated line.
     // With maxFields, the split stops once it has that many: the items are the
@@ -44,15 +74,30 @@ class TStringList {
     void LoadFromFile(std::u16string_view fileName);
 
     // Text-file save: every item followed by "\r\n", in the encoding of the
-    // last load (with its mark) or code page 932. Throws EFCreateError when
-    // the file cannot be created or written.
+    // last load (with its mark) or code page 932. The file is written whole
+    // under a new name in its folder, then renamed into place, so that nobody
+    // reading it meets it half-written. Throws EFCreateError when the file
+    // cannot be created or written; no new file is then left behind.
     void SaveToFile(std::u16string_view fileName) const;
 
     std::optional<TextEncoding> Encoding() const noexcept { return encoding_; }
 
+    // For a list loaded from a code page 932 file whose items nothing has
+    // asked for yet: calls `line` with the bytes of each line in turn (the
+    // bytes that decode to the item) and returns true. Otherwise does nothing
+    // and returns false. Throws EFOpenError when the file cannot be read again.
+    bool ForEachAnsiLine(const std::function<void(std::string_view)>& line) const;
+
   private:
+    struct OpenFile;
+    // Where the items are: decoded in items_, still in the file, or as the
+    // code page 932 bytes of TryAddAnsi and Add in bytes_.
+    enum class Form { Wide, File, Ansi };
+
+    [[noreturn]] static void ThrowIndexError(int index);
+
     // The next item, emptied, reusing the storage a cleared list left behind.
-    std::u16string& NextSlot() {
+    std::u16string& NextSlot() const {
         if (static_cast<std::size_t>(count_) == items_.size()) {
             items_.emplace_back();
         }
@@ -60,12 +105,53 @@ class TStringList {
         slot.clear();
         return slot;
     }
-    // Line split of code page 932 bytes, decoding each line as it goes.
-    void SetAnsiText(std::string_view bytes);
+    // Makes the list hold decoded items (Form::Wide), decoding what it holds.
+    void Decode() const;
+    // An empty Form::Wide list.
+    void ClearToWide() const noexcept;
     // Every item in code page 932, each followed by "\r\n".
     std::string AnsiBytes() const;
 
-    std::vector<std::u16string> items_;
-    int count_ = 0;
+    // Decoding on first use changes how a list holds its items, never what
+    // they are, so the const readers may do it.
+    mutable Form form_ = Form::Wide;
+    mutable std::vector<std::u16string> items_;
+    mutable int count_ = 0;
+    mutable std::shared_ptr<const OpenFile> file_;
+    mutable std::string bytes_;
+    // Items added as UTF-16 to a Form::Ansi list, by index, in order: their
+    // bytes in bytes_ may decode to something else.
+    mutable std::vector<std::pair<int, std::u16string>> added_;
     std::optional<TextEncoding> encoding_;
+};
+
+// The field split of a code page 932 line made on its bytes. The field
+// separators (comma, quote, the blanks U+0001 to U+0020) are single bytes below
+// 0x40, which never stand inside a double-byte character, so each field's
+// bytes decode to the field that the split of the decoded line gives. A field
+// that is one run of the line is a view of it: valid while the line is.
+class AnsiFieldList {
+  public:
+    int Count() const noexcept { return count_; }
+    // Throws EStringListError when index is not in [0, Count), as
+    // TStringList::Strings does.
+    std::string_view Strings(int index) const;
+    // As TStringList::SetCommaText, on bytes.
+    void SetCommaText(std::string_view line, int maxFields = INT_MAX);
+    // Replaces the fields by the code page 932 forms of a list's items.
+    void AssignEncoded(const TStringList& fields);
+
+  private:
+    struct Field {
+        std::string_view bytes;  // no data yet: nothing appended
+        bool copied = false;     // the field is copies_[index]
+    };
+
+    // Appends a run of the line to field `index`, which holds more than one.
+    void AppendCopied(int index, const char* p, std::size_t n);
+    std::string& Copy(int index);
+
+    std::vector<Field> fields_;
+    std::vector<std::string> copies_;
+    int count_ = 0;
 };

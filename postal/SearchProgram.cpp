@@ -78,6 +78,79 @@ void MakeCacheFolder(const std::string& path) {
     ::mkdir(path.c_str(), 0755);  // one level; an existing folder is fine
 }
 
+// One line of the national list, cut into the fields the split reads, each in
+// its ANSI form. A line is cut on its bytes, and its record kept as bytes,
+// where the fields decode and encode back to their own bytes; any other line
+// goes the plain way: decoded, split as UTF-16 text, each field encoded again.
+class ListLineFields {
+  public:
+    void FromAnsi(std::string_view line) {
+        line_ = line;
+        ansi_.SetCommaText(line, kListFieldsUsed);
+        // The city and town area are checked with the record they make.
+        for (const int used : {kListCode, kListPrefecture}) {
+            if (used < ansi_.Count() && !RoundTripsUnchanged(ansi_.Strings(used))) {
+                FromWide(AnsiToWide(line));
+                return;
+            }
+        }
+        ownBytes_ = true;
+    }
+
+    void FromWide(std::u16string_view line) {
+        // Columns past the town area are never read.
+        wide_.SetCommaText(line, kListFieldsUsed);
+        ansi_.AssignEncoded(wide_);
+        ownBytes_ = false;
+    }
+
+    // Throws the list's index failure for a field the line lacks.
+    std::string_view Field(int index) const { return ansi_.Strings(index); }
+
+    // Adds the line's prefecture file record to `records`: the code, the city
+    // and the town area, whose "以下に掲載がない場合" reads "以下に登録がない場合".
+    void AddRecord(TStringList& records) {
+        static const AnsiString unlisted = Ansi(u"以下に掲載がない場合");
+        static const AnsiString unregistered = Ansi(u"以下に登録がない場合");
+        const std::string_view town = Field(kListTown);
+        if (ownBytes_) {
+            record_ = Field(kListCode);
+            record_ += ',';
+            record_ += Field(kListCity);
+            record_ += ',';
+            if (town.find(unlisted) == std::string_view::npos) {
+                record_ += town;
+            } else {
+                // Replaced on the bytes, which is right only for a town area
+                // that round trips unchanged: the check of the record says so.
+                AnsiString replaced(town);
+                ReplaceAllAnsi(replaced, unlisted, unregistered);
+                record_ += replaced;
+            }
+            if (records.TryAddAnsi(record_)) {
+                return;
+            }
+            FromWide(AnsiToWide(line_));
+        }
+        std::u16string wideTown = wide_.Strings(kListTown);
+        ReplaceAll(wideTown, u"以下に掲載がない場合", u"以下に登録がない場合");
+        wideRecord_ = wide_.Strings(kListCode);
+        wideRecord_ += u',';
+        wideRecord_ += wide_.Strings(kListCity);
+        wideRecord_ += u',';
+        wideRecord_ += wideTown;
+        records.Add(wideRecord_);
+    }
+
+  private:
+    std::string_view line_;
+    AnsiFieldList ansi_;
+    TStringList wide_;
+    bool ownBytes_ = false;
+    AnsiString record_;
+    std::u16string wideRecord_;
+};
+
 }  // namespace
 
 SearchProgram::SearchProgram(WindowHandle ownerHandle)
@@ -106,7 +179,7 @@ SearchProgram::~SearchProgram() {
 }
 
 AnsiString SearchProgram::BuildPrefectureFiles() {
-    TStringList fields;
+    ListLineFields fields;
     AnsiString lowest;
     AnsiString highest;
     AnsiString current;
@@ -115,25 +188,11 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     try {
         RequireAppDir<EFCreateError>(AppDir, u"data/prefectures");
         MakeCacheFolder(FileSystemPath(AppDir + "/data/prefectures"));
-        AnsiString prefecture;
-        AnsiString code;
-        std::u16string town;
-        std::u16string record;
-        // The prefecture of the previous line as read: an equal field has an
-        // equal ANSI form, so only a changed field needs converting.
-        std::u16string previousField;
-        bool first = true;
-        for (int i = 0; i < AllRecords.Count(); ++i) {
-            // Columns past the town area are never read.
-            fields.SetCommaText(AllRecords.Strings(i), kListFieldsUsed);
-            const std::u16string& prefectureField = fields.Strings(kListPrefecture);
-            if (first || prefectureField != previousField) {
-                first = false;
-                previousField = prefectureField;
-                WideToAnsiInto(prefectureField, prefecture);
-            }
+        bool firstLine = true;
+        auto splitLine = [&] {
+            const std::string_view prefecture = fields.Field(kListPrefecture);
             if (prefecture != current) {
-                if (i != 0) {
+                if (!firstLine) {
                     PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(AppDir, current));
                     PrefRecords.Clear();
                     addIndexLine();
@@ -144,7 +203,8 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
                 names += current;
                 names += '\n';
             }
-            WideToAnsiInto(fields.Strings(kListCode), code);
+            firstLine = false;
+            const std::string_view code = fields.Field(kListCode);
             if (lowest.empty() && highest.empty()) {
                 lowest = code;
                 highest = code;
@@ -156,14 +216,17 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
                     highest = code;
                 }
             }
-            town = fields.Strings(kListTown);
-            ReplaceAll(town, u"以下に掲載がない場合", u"以下に登録がない場合");
-            record = fields.Strings(kListCode);
-            record += u',';
-            record += fields.Strings(kListCity);
-            record += u',';
-            record += town;
-            PrefRecords.Add(record);
+            fields.AddRecord(PrefRecords);
+        };
+        // A list still in its file is walked line by line as bytes; one that
+        // was decoded already (or came with a byte-order mark) item by item.
+        const bool walked = AllRecords.ForEachAnsiLine([&](std::string_view line) {
+            fields.FromAnsi(line);
+            splitLine();
+        });
+        for (int i = 0; !walked && i < AllRecords.Count(); ++i) {
+            fields.FromWide(AllRecords.Strings(i));
+            splitLine();
         }
         PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(AppDir, current));
     } catch (const Exception& e) {

@@ -11,10 +11,12 @@
 #include "HostileScene.h"
 #include "platform/Exceptions.h"
 #include "postal/SearchProgram.h"
+#include "support/SplitOutcome.h"
 
 namespace {
 
 using hostile::Scene;
+using split_outcome::NameItems;
 using testing_support::A;
 using testing_support::AnsiListLine;
 using testing_support::ListLine;
@@ -71,16 +73,6 @@ std::vector<std::u16string> BoxClasses(const testing_support::RecordingPresenter
     return classes;
 }
 
-std::vector<AnsiString> Items(const AnsiString& text, std::size_t most) {
-    std::vector<AnsiString> items;
-    for (std::size_t pos = 0; pos < text.size() && items.size() < most;) {
-        const std::size_t end = text.find('\n', pos);
-        items.push_back(text.substr(pos, end - pos));
-        pos = end == AnsiString::npos ? text.size() : end + 1;
-    }
-    return items;
-}
-
 // GetTowns, GetPostalCode and the scan of GetCities guard nothing: a cache
 // record with fewer than three fields raises the list's index failure, which
 // passes to the caller (the window's event loop reports it).
@@ -115,13 +107,13 @@ void LookUpEverything(const Scene& scene, SearchProgram& store, const AnsiString
         Unguarded([&] { store.GetPostalCode(arg, arg); });
         store.GetAddresses(arg);
     }
-    for (const AnsiString& prefecture : Items(names, 20)) {
+    for (const AnsiString& prefecture : NameItems(names, 20)) {
         AnsiString cities;
         Unguarded([&] { cities = store.GetCities(prefecture); });
-        for (const AnsiString& city : Items(cities, 5)) {
+        for (const AnsiString& city : NameItems(cities, 5)) {
             AnsiString towns;
             Unguarded([&] { towns = store.GetTowns(city); });
-            for (const AnsiString& town : Items(towns, 5)) {
+            for (const AnsiString& town : NameItems(towns, 5)) {
                 Unguarded([&] { store.GetPostalCode(city, town); });
             }
         }

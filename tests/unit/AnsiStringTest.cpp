@@ -1,8 +1,47 @@
 #include <gtest/gtest.h>
 
 #include "platform/AnsiString.h"
+#include "platform/Cp932Iconv.h"
 
 namespace {
+
+TEST(AnsiString, BuiltInTablesAreWhatIconvSaysAtRunTime) {
+    // The tables were generated from iconv when the program was built; a
+    // machine whose iconv maps otherwise would see other conversions.
+    const Cp932Mapping iconv = MapFromIconv();
+    std::vector<std::string> differences;
+    auto check = [&](const std::string& what, const auto& got, const auto& expected) {
+        if (got != expected && differences.size() < 10) {
+            differences.push_back(what);
+        }
+    };
+    auto decoded = [](std::uint16_t c) {
+        return std::u16string(1, c == Cp932Mapping::kUnmapped ? u'\uFFFD' : char16_t(c));
+    };
+    for (unsigned b = 0; b < 256; ++b) {
+        if (!Cp932Mapping::IsLeadByte(b)) {
+            check("byte " + std::to_string(b), AnsiToWide(std::string(1, char(b))),
+                  decoded(iconv.single[b]));
+        }
+        for (unsigned trail = 0; Cp932Mapping::IsLeadByte(b) && trail < 256; ++trail) {
+            if (Cp932Mapping::IsTrailByte(trail)) {
+                check("pair " + std::to_string(b << 8 | trail),
+                      AnsiToWide(std::string{char(b), char(trail)}), decoded(iconv.pair[b][trail]));
+            }
+        }
+    }
+    for (unsigned c = 0; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        const std::uint16_t code = iconv.encode[c];
+        const std::string expected = code == Cp932Mapping::kUnmapped ? "?"
+                                     : code < 0x100                  ? std::string(1, char(code))
+                                                    : std::string{char(code >> 8), char(code)};
+        check("unit " + std::to_string(c), WideToAnsi(std::u16string(1, char16_t(c))), expected);
+    }
+    EXPECT_EQ(differences, std::vector<std::string>{});
+}
 
 TEST(AnsiString, RoundTripsJapaneseThroughCodePage932) {
     const std::u16string text = u"北海道札幌市中央区（次のビルを除く）ｶﾅ〒0600000";

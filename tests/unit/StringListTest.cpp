@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
@@ -46,10 +49,20 @@ TEST(StringList, FieldSplitFollowsTheCommaTextRules) {
         {u"\"a b\" ,c", {u"a b", u"c"}},
     };
     TStringList list;
+    AnsiFieldList bytes;
     for (const auto& c : cases) {
         list.SetCommaText(c.line);
         EXPECT_EQ(Items(list), c.fields) << testing_support::U(WideToAnsi(c.line));
+        // The same split made on the code page 932 bytes.
+        const AnsiString ansi = WideToAnsi(c.line);
+        bytes.SetCommaText(ansi);
+        std::vector<std::u16string> fields;
+        for (int i = 0; i < bytes.Count(); ++i) {
+            fields.push_back(AnsiToWide(bytes.Strings(i)));
+        }
+        EXPECT_EQ(fields, c.fields) << testing_support::U(WideToAnsi(c.line));
     }
+    EXPECT_THROW(bytes.Strings(bytes.Count()), EStringListError);
 }
 
 TEST(StringList, LineSplitEndsLinesAtEachBreakKind) {
@@ -142,6 +155,125 @@ TEST_F(StringListFiles, ByteOrderMarksGiveTheSameItemsAsCodePage932) {
         EXPECT_EQ(Items(reloaded), expected) << f.name;
         EXPECT_EQ(reloaded.Encoding(), f.encoding) << f.name;
     }
+}
+
+// The reference: the whole file decoded at once, then split into lines.
+std::vector<std::u16string> LinesOfWholeText(const std::string& bytes) {
+    TStringList lines;
+    lines.SetText(AnsiToWide(bytes));
+    return Items(lines);
+}
+
+TEST_F(StringListFiles, CodePage932FileIsReadAChunkAtATimeWithoutLosingALineBreak) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    const std::string kanji = "\x96\x6B";  // 北
+    // Line breaks and a double-byte character on each side of chunk ends, a
+    // line longer than two chunks, and a CR that ends the file.
+    const std::string bytes = std::string(kChunk - 1, 'a') + "\r\n" + std::string(kChunk - 3, 'b') +
+                              kanji + "\r" + kanji + std::string(3 * kChunk, 'c') + "\n\n\r" +
+                              kanji + "\x81\r";
+    WriteFile(dir_ / "chunks.csv", bytes);
+    TStringList list;
+    list.LoadFromFile(Name("chunks.csv"));
+    std::vector<std::u16string> walked;
+    EXPECT_TRUE(
+        list.ForEachAnsiLine([&](std::string_view line) { walked.push_back(AnsiToWide(line)); }));
+    const std::vector<std::u16string> expected = LinesOfWholeText(bytes);
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(Items(list), expected);
+    EXPECT_EQ(list.Count(), 6);
+}
+
+TEST_F(StringListFiles, OnlyAFileListNotYetDecodedIsWalkedAsBytes) {
+    const std::string bytes = "a,\x81\r\n\xED\x40\n";
+    WriteFile(dir_ / "ansi.csv", bytes);
+    WriteFile(dir_ / "utf8.csv",
+              "\xEF\xBB\xBF"
+              "a\r\n");
+    TStringList list;
+    list.LoadFromFile(Name("ansi.csv"));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(list.ForEachAnsiLine([&](std::string_view line) { lines.emplace_back(line); }));
+    EXPECT_EQ(lines, (std::vector<std::string>{"a,\x81", "\xED\x40"}));  // the file's own bytes
+    EXPECT_EQ(list.Encoding(), TextEncoding::Ansi);
+    EXPECT_EQ(Items(list), (std::vector<std::u16string>{u"a,\uFFFD", u"纊"}));
+    EXPECT_FALSE(list.ForEachAnsiLine([](std::string_view) {}));
+    list.LoadFromFile(Name("utf8.csv"));
+    EXPECT_FALSE(list.ForEachAnsiLine([](std::string_view) {}));
+}
+
+TEST_F(StringListFiles, BytesAddedAsTheyStandOnlyWhereTheyDecodeAndEncodeBack) {
+    TStringList list;
+    const struct {
+        std::string bytes;
+        bool kept;
+    } cases[] = {
+        {"0600001,\x96\x6B,\xB6\xC5", true},  // 北, ｶﾅ
+        {"", true},
+        {"\xFA\x40", true},   // an IBM extension whose code this is
+        {"\xED\x40", false},  // NEC-selected: encodes as 0xFA5C
+        {"\x87\x90", false},  // NEC row 13 twin of 0x81E0
+        {"\x81", false},      // lead byte without its trail
+        {"\x80", false},
+        {"\x85\x40", false},  // unmapped pair
+        {"a\rb", false},      // would be two lines
+    };
+    std::vector<std::u16string> expected;
+    for (const auto& c : cases) {
+        EXPECT_EQ(list.TryAddAnsi(c.bytes), c.kept) << testing::PrintToString(c.bytes);
+        if (c.kept) {
+            expected.push_back(AnsiToWide(c.bytes));
+        }
+    }
+    // UTF-16 items join them; the one that the code page cannot hold is saved
+    // as "?" but stays as it is in the list, as does one with a line break.
+    list.Add(u"\uFFFD");
+    list.Add(u"x\ny");
+    EXPECT_EQ(list.Count(), 5);
+    list.SaveToFile(Name("kept.dat"));
+    EXPECT_EQ(ReadFile(dir_ / "kept.dat"),
+              "0600001,\x96\x6B,\xB6\xC5\r\n\r\n\xFA\x40\r\n?\r\nx\ny\r\n");
+    expected.insert(expected.end(), {u"\uFFFD", u"x\ny"});
+    EXPECT_EQ(Items(list), expected);
+    // Decoded now: no more bytes as they stand.
+    EXPECT_FALSE(list.TryAddAnsi("a"));
+    list.Clear();
+    EXPECT_TRUE(list.TryAddAnsi("a"));
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(StringListFiles, SaveReplacesTheFileWholeAndLeavesNothingElse) {
+    WriteFile(dir_ / "x.dat", "old\r\n");
+    std::ifstream reader(dir_ / "x.dat", std::ios::binary);  // opened before the save
+    TStringList list;
+    list.Add(u"new");
+    list.SaveToFile(Name("x.dat"));
+    EXPECT_EQ(ReadFile(dir_ / "x.dat"), "new\r\n");
+    std::string seen;
+    std::getline(reader, seen);
+    EXPECT_EQ(seen, "old\r");  // a reader of the old file never meets half a new one
+
+    // A hard link planted in the file's place is replaced, never written through.
+    WriteFile(dir_ / "elsewhere", "mine");
+    fs::create_hard_link(dir_ / "elsewhere", dir_ / "linked.dat");
+    list.SaveToFile(Name("linked.dat"));
+    EXPECT_EQ(ReadFile(dir_ / "elsewhere"), "mine");
+    EXPECT_EQ(ReadFile(dir_ / "linked.dat"), "new\r\n");
+
+    // A folder, and a named pipe nobody reads (which would block an open for
+    // writing for ever), cannot be saved to; nothing new is left beside them.
+    fs::create_directory(dir_ / "folder.dat");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.dat").c_str(), 0644), 0);
+    EXPECT_THROW(list.SaveToFile(Name("folder.dat")), EFCreateError);
+    EXPECT_THROW(list.SaveToFile(Name("pipe.dat")), EFCreateError);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"elsewhere", "folder.dat", "linked.dat", "pipe.dat",
+                                               "x.dat"}));
 }
 
 TEST_F(StringListFiles, FailedLoadRaisesOpenErrorAndKeepsTheItems) {
