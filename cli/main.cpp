@@ -63,6 +63,8 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     Application->Initialize(argc > 0 ? argv[0] : nullptr);
     std::ios::sync_with_stdio(false);
+    // Answers are written as they come; each line read must not flush them.
+    std::cin.tie(nullptr);
     InterruptReadsOnStopSignals();
     const int status = Run(argc, argv);
     EndAsSignalled();

@@ -1,18 +1,12 @@
 #include "CodeIndex.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
 #include "platform/Exceptions.h"
-
-namespace {
-
-// Columns of an index line and of a cache record.
-constexpr int kIndexLowest = 0;
-constexpr int kIndexHighest = 1;
-constexpr int kIndexPrefecture = 2;
-constexpr int kRecordCode = 0;
-constexpr int kRecordCity = 1;
-constexpr int kRecordTown = 2;
-
-}  // namespace
+#include "postal/CacheRecords.h"
 
 const AnsiString& CodeIndex::Line::Field(int index) const {
     if (static_cast<std::size_t>(index) >= ansi.size()) {
@@ -23,6 +17,7 @@ const AnsiString& CodeIndex::Line::Field(int index) const {
 
 CodeIndex::CodeIndex(const SearchProgram& store) {
     lines_.resize(static_cast<std::size_t>(store.PrefIndex.Count()));
+    std::set<AnsiString> prefectures;
     for (int i = 0; i < store.PrefIndex.Count(); ++i) {
         Line& line = lines_[static_cast<std::size_t>(i)];
         line.fields.SetCommaText(store.PrefIndex.Strings(i));
@@ -30,9 +25,97 @@ CodeIndex::CodeIndex(const SearchProgram& store) {
             line.ansi.push_back(WideToAnsi(line.fields.Strings(k)));
         }
         if (line.fields.Count() > kIndexPrefecture) {
+            prefectures.insert(line.ansi[kIndexPrefecture]);
+        }
+    }
+    ReserveText(store.AppDir, prefectures);
+    for (Line& line : lines_) {
+        if (line.fields.Count() > kIndexPrefecture) {
             line.file = &FileOf(store.AppDir, line.ansi[kIndexPrefecture]);
         }
     }
+    SortOutRanges();
+}
+
+// The kept texts are shorter than the files they come from: room for all of
+// them at once spares copying them again and again as they grow.
+void CodeIndex::ReserveText(const AnsiString& appDir, const std::set<AnsiString>& prefectures) {
+    std::uintmax_t total = 0;
+    for (const AnsiString& prefecture : prefectures) {
+        try {
+            std::error_code unknown;
+            const auto size = std::filesystem::file_size(
+                WideToUtf8(PrefectureFileToRead(appDir, prefecture)), unknown);
+            total += unknown ? 0 : size;
+        } catch (const Exception&) {
+            // A name that is no file of the cache: reading it fails in its turn.
+        }
+    }
+    text_.reserve(static_cast<std::size_t>(total));
+}
+
+void CodeIndex::SortOutRanges() {
+    for (const Line& line : lines_) {
+        if (line.file == nullptr) {
+            bounds_.clear();
+            return;
+        }
+        bounds_.push_back(line.ansi[kIndexLowest]);
+        bounds_.push_back(line.ansi[kIndexHighest]);
+    }
+    // std::string orders as the store does: unsigned bytes, a prefix first.
+    std::sort(bounds_.begin(), bounds_.end());
+    bounds_.erase(std::unique(bounds_.begin(), bounds_.end()), bounds_.end());
+    holding_.resize(2 * bounds_.size() + 1);
+    for (std::size_t k = 0; k < bounds_.size(); ++k) {
+        for (const Line& line : lines_) {
+            const AnsiString& lowest = line.ansi[kIndexLowest];
+            const AnsiString& highest = line.ansi[kIndexHighest];
+            if (lowest <= bounds_[k] && bounds_[k] <= highest) {
+                holding_[2 * k + 1].push_back(&line);
+            }
+            // A code between this bound and the next one passes a lowest code
+            // only at or below this bound, and a highest only at or above the next.
+            if (k + 1 < bounds_.size() && lowest <= bounds_[k] && bounds_[k + 1] <= highest) {
+                holding_[2 * k + 2].push_back(&line);
+            }
+        }
+    }
+}
+
+const std::vector<const CodeIndex::Line*>& CodeIndex::LinesHolding(const AnsiString& code) const {
+    const auto bound = std::lower_bound(bounds_.begin(), bounds_.end(), code);
+    const auto k = static_cast<std::size_t>(bound - bounds_.begin());
+    if (bound != bounds_.end() && *bound == code) {
+        return holding_[2 * k + 1];
+    }
+    return holding_[2 * k];  // between bound k - 1 and bound k
+}
+
+std::uint64_t CodeIndex::Head(std::string_view code) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        head = head << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
+    }
+    return head;
+}
+
+bool CodeIndex::Before(const Code& a, const Code& b) {
+    // Heads that differ differ at a byte that decides, or where the shorter
+    // code ended (read as 0 there) against a byte above 0. Equal heads leave
+    // the whole codes to decide.
+    return a.head != b.head ? a.head < b.head : CompareAnsi(a.text, b.text) < 0;
+}
+
+CodeIndex::Span CodeIndex::Keep(std::string_view text) {
+    const Span span{static_cast<std::uint32_t>(text_.size()),
+                    static_cast<std::uint32_t>(text.size())};
+    text_ += text;
+    return span;
+}
+
+std::string_view CodeIndex::Text(Span span) const {
+    return std::string_view(text_).substr(span.start, span.length);
 }
 
 const CodeIndex::File& CodeIndex::FileOf(const AnsiString& appDir, const AnsiString& prefecture) {
@@ -42,53 +125,67 @@ const CodeIndex::File& CodeIndex::FileOf(const AnsiString& appDir, const AnsiStr
         return file;
     }
     TStringList records;
-    TStringList fields;
+    RecordFields fields;
+    AnsiString cityAndTown;
     try {
         records.LoadFromFile(PrefectureFileToRead(appDir, prefecture));
-        for (int r = 0; r < records.Count(); ++r) {
-            fields.SetCommaText(records.Strings(r));
-            Hit& hit = file.hits[WideToAnsi(fields.Strings(kRecordCode))].emplace_back();
+        ForEachRecord(records, fields, [&](RecordFields& record) {
+            Hit& hit = file.hits.emplace_back();
+            const std::string_view code = record.Field(kRecordCode);
+            hit.head = Head(code);
+            hit.code = Keep(code);
             try {
-                hit.cityAndTown = WideToAnsi(fields.Strings(kRecordCity));
-                hit.cityAndTown += WideToAnsi(fields.Strings(kRecordTown));
+                cityAndTown = record.Field(kRecordCity);
+                cityAndTown += record.Field(kRecordTown);
+                hit.cityAndTown = Keep(cityAndTown);
             } catch (const Exception&) {
-                hit.failure = std::current_exception();  // only the record's own code reads on
+                // Only a lookup of this record's own code reads on to it.
+                hit.failure = static_cast<int>(failures_.size());
+                failures_.push_back(std::current_exception());
             }
-        }
+        });
     } catch (const Exception&) {
         // A file that cannot be read, or a record without even a code, stops
         // every lookup that reaches it.
         file.failure = std::current_exception();
     }
+    std::stable_sort(file.hits.begin(), file.hits.end(),
+                     [this](const Hit& a, const Hit& b) { return Before(Key(a), Key(b)); });
     return file;
 }
 
 AnsiString CodeIndex::Addresses(const AnsiString& code) const {
+    std::vector<const Line*> tested;
+    if (bounds_.empty()) {
+        for (const Line& line : lines_) {
+            if (CompareAnsi(code, line.Field(kIndexLowest)) >= 0 &&
+                CompareAnsi(code, line.Field(kIndexHighest)) <= 0) {
+                tested.push_back(&line);
+            }
+        }
+    }
+    const Code wanted{Head(code), code};
     AnsiString hits;
     bool hitWritten = false;
-    for (const Line& line : lines_) {
-        if (CompareAnsi(code, line.Field(kIndexLowest)) < 0 ||
-            CompareAnsi(code, line.Field(kIndexHighest)) > 0) {
-            continue;
-        }
+    for (const Line* held : bounds_.empty() ? tested : LinesHolding(code)) {
+        const Line& line = *held;
         const AnsiString& prefecture = line.Field(kIndexPrefecture);
         if (line.file->failure) {
             std::rethrow_exception(line.file->failure);
         }
-        const auto found = line.file->hits.find(code);
-        if (found == line.file->hits.end()) {
-            continue;
-        }
-        for (const Hit& hit : found->second) {
-            if (hit.failure) {
-                std::rethrow_exception(hit.failure);
+        const auto [first, last] = std::equal_range(
+            line.file->hits.begin(), line.file->hits.end(), wanted,
+            [this](const auto& a, const auto& b) { return Before(Key(a), Key(b)); });
+        for (auto hit = first; hit != last; ++hit) {
+            if (hit->failure >= 0) {
+                std::rethrow_exception(failures_[static_cast<std::size_t>(hit->failure)]);
             }
             if (hitWritten) {
                 hits += "\r\n";
             }
             hitWritten = true;
             hits += prefecture;
-            hits += hit.cityAndTown;
+            hits += Text(hit->cityAndTown);
         }
     }
     return FinishAddresses(hits);

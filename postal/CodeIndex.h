@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <map>
-#include <unordered_map>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/AnsiString.h"
@@ -24,15 +26,24 @@ class CodeIndex {
     AnsiString Addresses(const AnsiString& code) const;
 
   private:
-    // One record of a cache file with its code: the city and town area as
-    // the lookup joins them, or what reading them raised.
-    struct Hit {
-        AnsiString cityAndTown;
-        std::exception_ptr failure;
+    // A piece of text_.
+    struct Span {
+        std::uint32_t start = 0;
+        std::uint32_t length = 0;
     };
+    // One record of a cache file: its code, and its city and town area as
+    // the lookup joins them, or the index in failures_ of what reading them
+    // raised.
+    struct Hit {
+        std::uint64_t head = 0;  // of the code, see Head()
+        Span code;
+        Span cityAndTown;
+        int failure = -1;
+    };
+    // The records of one cache file, by code; a code's records in file order.
     struct File {
         std::exception_ptr failure;  // the file could not be read, or a record has no code
-        std::unordered_map<AnsiString, std::vector<Hit>> hits;
+        std::vector<Hit> hits;
     };
     // One line of the store's index: its first three fields as ANSI text.
     struct Line {
@@ -44,7 +55,35 @@ class CodeIndex {
     };
 
     const File& FileOf(const AnsiString& appDir, const AnsiString& prefecture);
+    void ReserveText(const AnsiString& appDir, const std::set<AnsiString>& prefectures);
+    void SortOutRanges();
+    // The index lines whose ranges hold the code, in index order.
+    const std::vector<const Line*>& LinesHolding(const AnsiString& code) const;
+    Span Keep(std::string_view text);
+    std::string_view Text(Span span) const;
+    // The first eight bytes of a code as a number that orders as they do, so
+    // that most comparisons of codes take one instruction.
+    static std::uint64_t Head(std::string_view code);
+    // The order of codes as the store orders them, on the hits of a file and
+    // a code looked up (with its head).
+    struct Code {
+        std::uint64_t head;
+        std::string_view text;
+    };
+    Code Key(const Hit& hit) const { return {hit.head, Text(hit.code)}; }
+    static Code Key(const Code& code) { return code; }
+    static bool Before(const Code& a, const Code& b);
 
     std::vector<Line> lines_;
+    // Every lowest and highest code of the index, in order, once each. Between
+    // two neighbours, and at each, the same lines hold every code; their lines
+    // are in holding_: [0] below the first bound, [2k + 1] at bound k, and
+    // [2k + 2] between bounds k and k + 1 (the last one past the last bound).
+    // Left empty when an index line is too short to have a range: every line
+    // is then tested in turn, so that its failure comes where the lookup's does.
+    std::vector<AnsiString> bounds_;
+    std::vector<std::vector<const Line*>> holding_;
     std::map<AnsiString, File> files_;
+    AnsiString text_;
+    std::vector<std::exception_ptr> failures_;
 };

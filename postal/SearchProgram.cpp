@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/Exceptions.h"
+#include "postal/CacheRecords.h"
 
 namespace {
 
@@ -17,14 +18,6 @@ constexpr int kListPrefecture = 6;
 constexpr int kListCity = 7;
 constexpr int kListTown = 8;
 constexpr int kListFieldsUsed = kListTown + 1;
-
-// Columns of a prefecture file record and of an index line.
-constexpr int kRecordCode = 0;
-constexpr int kRecordCity = 1;
-constexpr int kRecordTown = 2;
-constexpr int kIndexLowest = 0;
-constexpr int kIndexHighest = 1;
-constexpr int kIndexPrefecture = 2;
 
 const AnsiString& NoResult() {
     static const AnsiString text = Ansi(u"該当なし！");
@@ -299,12 +292,11 @@ AnsiString SearchProgram::GetPostalCode(AnsiString city, AnsiString town) {
 
 AnsiString SearchProgram::GetAddresses(AnsiString code) {
     TStringList indexFields;
-    TStringList recordFields;
+    RecordFields recordFields;
     AnsiString result;
     bool hitWritten = false;
     try {
         AnsiString prefecture;
-        AnsiString field;
         for (int i = 0; i < PrefIndex.Count(); ++i) {
             indexFields.SetCommaText(PrefIndex.Strings(i));
             if (CompareAnsi(code, WideToAnsi(indexFields.Strings(kIndexLowest))) < 0 ||
@@ -313,24 +305,22 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
             }
             WideToAnsiInto(indexFields.Strings(kIndexPrefecture), prefecture);
             PrefRecords.LoadFromFile(PrefectureFile<EFOpenError>(AppDir, prefecture));
-            for (int r = 0; r < PrefRecords.Count(); ++r) {
-                recordFields.SetCommaText(PrefRecords.Strings(r));
-                WideToAnsiInto(recordFields.Strings(kRecordCode), field);
-                if (field != code) {
-                    continue;
+            ForEachRecord(PrefRecords, recordFields, [&](RecordFields& record) {
+                if (record.Field(kRecordCode) != code) {
+                    return;
                 }
                 // Both fields are read before anything is written, so a record
                 // too short to read leaves no half address behind.
-                const std::u16string& city = recordFields.Strings(kRecordCity);
-                const std::u16string& town = recordFields.Strings(kRecordTown);
+                const std::string_view city = record.Field(kRecordCity);
+                const std::string_view town = record.Field(kRecordTown);
                 if (hitWritten) {
                     result += "\r\n";
                 }
                 hitWritten = true;
                 result += prefecture;
-                AppendWideAsAnsi(city, result);
-                AppendWideAsAnsi(town, result);
-            }
+                result += city;
+                result += town;
+            });
         }
     } catch (const Exception& e) {
         ShowFatalError(e, OwnerHandle);
@@ -339,10 +329,21 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
 }
 
 AnsiString FinishAddresses(const AnsiString& hits) {
-    std::u16string text = AnsiToWide(hits);
-    ReplaceAll(text, u"以下に登録がない場合", u"（町域不明）");
-    ReplaceAll(text, u"（次のビルを除く）", u"");
-    AnsiString result = WideToAnsi(text);
+    static const AnsiString unregistered = Ansi(u"以下に登録がない場合");
+    static const AnsiString unknownTown = Ansi(u"（町域不明）");
+    static const AnsiString nextBuildingsExcepted = Ansi(u"（次のビルを除く）");
+    AnsiString result;
+    if (RoundTripsUnchanged(hits)) {
+        // The same replacements as on the decoded text, made on the bytes.
+        result = hits;
+        ReplaceAllAnsi(result, unregistered, unknownTown);
+        ReplaceAllAnsi(result, nextBuildingsExcepted, "");
+    } else {
+        std::u16string text = AnsiToWide(hits);
+        ReplaceAll(text, u"以下に登録がない場合", u"（町域不明）");
+        ReplaceAll(text, u"（次のビルを除く）", u"");
+        result = WideToAnsi(text);
+    }
     return result.empty() ? NoResult() : result;
 }
 

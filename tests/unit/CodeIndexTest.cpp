@@ -36,13 +36,17 @@ class CodeIndexTest : public testing::Test {
         store_->BuildPrefectureFiles();
     }
 
-    // Every code of the list, the bounds around them and a few that are none.
+    // Every code of the list and, around each, the codes that order just
+    // before and after it, a prefix of it and a few that are none.
     std::set<AnsiString> Codes() {
-        std::set<AnsiString> codes = {"",        "0000000",           "0390001", "0600003",
-                                      "9999999", A("０６００００４"), "0600004 "};
-        for (const char* code :
+        std::set<AnsiString> codes = {"", "0000000", "9999999", A("０６００００４"), "0600004 "};
+        for (const AnsiString code :
              {"0600004", "0700000", "0600005", "0600006", "0390000", "1000000", "0500000"}) {
-            codes.insert(code);
+            AnsiString before = code;
+            AnsiString after = code;
+            --before.back();
+            ++after.back();
+            codes.insert({code, before, after, code.substr(0, 2), code + "0"});
         }
         return codes;
     }

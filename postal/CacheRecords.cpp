@@ -1,0 +1,34 @@
+#include "CacheRecords.h"
+
+void RecordFields::FromAnsi(std::string_view record) {
+    fields_.SetCommaText(record, kFields);
+    fromWide_ = false;
+}
+
+void RecordFields::FromWide(std::u16string_view record) {
+    wide_.SetCommaText(record, kFields);
+    fields_.AssignEncoded(wide_);
+    fromWide_ = true;
+}
+
+std::string_view RecordFields::Field(int index) {
+    const std::string_view bytes = fields_.Strings(index);
+    if (fromWide_ || RoundTripsUnchanged(bytes)) {
+        return bytes;
+    }
+    AnsiString& encoded = encoded_[static_cast<std::size_t>(index)];
+    WideToAnsiInto(AnsiToWide(bytes), encoded);
+    return encoded;
+}
+
+void ForEachRecord(const TStringList& records, RecordFields& fields,
+                   const std::function<void(RecordFields&)>& record) {
+    const bool walked = records.ForEachAnsiLine([&](std::string_view line) {
+        fields.FromAnsi(line);
+        record(fields);
+    });
+    for (int i = 0; !walked && i < records.Count(); ++i) {
+        fields.FromWide(records.Strings(i));
+        record(fields);
+    }
+}
