@@ -60,33 +60,38 @@ void CodeIndex::SortOutRanges() {
             bounds_.clear();
             return;
         }
-        bounds_.push_back(line.ansi[kIndexLowest]);
-        bounds_.push_back(line.ansi[kIndexHighest]);
+        for (const int bound : {kIndexLowest, kIndexHighest}) {
+            const AnsiString& text = line.ansi[static_cast<std::size_t>(bound)];
+            bounds_.push_back({Head(text), text});
+        }
     }
-    // std::string orders as the store does: unsigned bytes, a prefix first.
-    std::sort(bounds_.begin(), bounds_.end());
-    bounds_.erase(std::unique(bounds_.begin(), bounds_.end()), bounds_.end());
+    std::sort(bounds_.begin(), bounds_.end(), Before);
+    bounds_.erase(std::unique(bounds_.begin(), bounds_.end(),
+                              [](const Code& a, const Code& b) { return a.text == b.text; }),
+                  bounds_.end());
     holding_.resize(2 * bounds_.size() + 1);
     for (std::size_t k = 0; k < bounds_.size(); ++k) {
+        const std::string_view bound = bounds_[k].text;
         for (const Line& line : lines_) {
-            const AnsiString& lowest = line.ansi[kIndexLowest];
+            const bool fromHere = CompareAnsi(line.ansi[kIndexLowest], bound) <= 0;
             const AnsiString& highest = line.ansi[kIndexHighest];
-            if (lowest <= bounds_[k] && bounds_[k] <= highest) {
+            if (fromHere && CompareAnsi(bound, highest) <= 0) {
                 holding_[2 * k + 1].push_back(&line);
             }
             // A code between this bound and the next one passes a lowest code
             // only at or below this bound, and a highest only at or above the next.
-            if (k + 1 < bounds_.size() && lowest <= bounds_[k] && bounds_[k + 1] <= highest) {
+            if (fromHere && k + 1 < bounds_.size() &&
+                CompareAnsi(bounds_[k + 1].text, highest) <= 0) {
                 holding_[2 * k + 2].push_back(&line);
             }
         }
     }
 }
 
-const std::vector<const CodeIndex::Line*>& CodeIndex::LinesHolding(const AnsiString& code) const {
-    const auto bound = std::lower_bound(bounds_.begin(), bounds_.end(), code);
+const std::vector<const CodeIndex::Line*>& CodeIndex::LinesHolding(const Code& code) const {
+    const auto bound = std::lower_bound(bounds_.begin(), bounds_.end(), code, Before);
     const auto k = static_cast<std::size_t>(bound - bounds_.begin());
-    if (bound != bounds_.end() && *bound == code) {
+    if (bound != bounds_.end() && bound->text == code.text) {
         return holding_[2 * k + 1];
     }
     return holding_[2 * k];  // between bound k - 1 and bound k
@@ -131,6 +136,7 @@ const CodeIndex::File& CodeIndex::FileOf(const AnsiString& appDir, const AnsiStr
         records.LoadFromFile(PrefectureFileToRead(appDir, prefecture));
         ForEachRecord(records, fields, [&](RecordFields& record) {
             Hit& hit = file.hits.emplace_back();
+            hit.position = static_cast<std::uint32_t>(file.hits.size());
             const std::string_view code = record.Field(kRecordCode);
             hit.head = Head(code);
             hit.code = Keep(code);
@@ -149,8 +155,13 @@ const CodeIndex::File& CodeIndex::FileOf(const AnsiString& appDir, const AnsiStr
         // every lookup that reaches it.
         file.failure = std::current_exception();
     }
-    std::stable_sort(file.hits.begin(), file.hits.end(),
-                     [this](const Hit& a, const Hit& b) { return Before(Key(a), Key(b)); });
+    std::sort(file.hits.begin(), file.hits.end(), [this](const Hit& a, const Hit& b) {
+        return Before(Key(a), Key(b)) || (!Before(Key(b), Key(a)) && a.position < b.position);
+    });
+    file.heads.reserve(file.hits.size());
+    for (const Hit& hit : file.hits) {
+        file.heads.push_back(hit.head);
+    }
     return file;
 }
 
@@ -167,16 +178,20 @@ AnsiString CodeIndex::Addresses(const AnsiString& code) const {
     const Code wanted{Head(code), code};
     AnsiString hits;
     bool hitWritten = false;
-    for (const Line* held : bounds_.empty() ? tested : LinesHolding(code)) {
+    for (const Line* held : bounds_.empty() ? tested : LinesHolding(wanted)) {
         const Line& line = *held;
         const AnsiString& prefecture = line.Field(kIndexPrefecture);
         if (line.file->failure) {
             std::rethrow_exception(line.file->failure);
         }
-        const auto [first, last] = std::equal_range(
-            line.file->hits.begin(), line.file->hits.end(), wanted,
-            [this](const auto& a, const auto& b) { return Before(Key(a), Key(b)); });
-        for (auto hit = first; hit != last; ++hit) {
+        // The codes with the code's head, among them the code's own records.
+        const std::vector<std::uint64_t>& heads = line.file->heads;
+        const auto [first, last] = std::equal_range(heads.begin(), heads.end(), wanted.head);
+        for (auto at = first; at != last; ++at) {
+            const Hit* hit = &line.file->hits[static_cast<std::size_t>(at - heads.begin())];
+            if (Text(hit->code) != code) {
+                continue;
+            }
             if (hit->failure >= 0) {
                 std::rethrow_exception(failures_[static_cast<std::size_t>(hit->failure)]);
             }

@@ -31,19 +31,29 @@ class CodeIndex {
         std::uint32_t start = 0;
         std::uint32_t length = 0;
     };
+    // A code with its head: the first eight bytes as a number that orders as
+    // they do, so that most comparisons of codes take one instruction.
+    struct Code {
+        std::uint64_t head;
+        std::string_view text;
+    };
     // One record of a cache file: its code, and its city and town area as
     // the lookup joins them, or the index in failures_ of what reading them
     // raised.
     struct Hit {
-        std::uint64_t head = 0;  // of the code, see Head()
+        std::uint64_t head = 0;  // of the code
         Span code;
         Span cityAndTown;
         int failure = -1;
+        std::uint32_t position = 0;  // in the file
     };
     // The records of one cache file, by code; a code's records in file order.
+    // The heads of their codes stand apart too, so that a search runs through
+    // little memory.
     struct File {
         std::exception_ptr failure;  // the file could not be read, or a record has no code
         std::vector<Hit> hits;
+        std::vector<std::uint64_t> heads;
     };
     // One line of the store's index: its first three fields as ANSI text.
     struct Line {
@@ -54,25 +64,18 @@ class CodeIndex {
         const AnsiString& Field(int index) const;
     };
 
+    static std::uint64_t Head(std::string_view code);
+    // The order in which the store compares codes.
+    static bool Before(const Code& a, const Code& b);
+
     const File& FileOf(const AnsiString& appDir, const AnsiString& prefecture);
     void ReserveText(const AnsiString& appDir, const std::set<AnsiString>& prefectures);
     void SortOutRanges();
     // The index lines whose ranges hold the code, in index order.
-    const std::vector<const Line*>& LinesHolding(const AnsiString& code) const;
+    const std::vector<const Line*>& LinesHolding(const Code& code) const;
     Span Keep(std::string_view text);
     std::string_view Text(Span span) const;
-    // The first eight bytes of a code as a number that orders as they do, so
-    // that most comparisons of codes take one instruction.
-    static std::uint64_t Head(std::string_view code);
-    // The order of codes as the store orders them, on the hits of a file and
-    // a code looked up (with its head).
-    struct Code {
-        std::uint64_t head;
-        std::string_view text;
-    };
     Code Key(const Hit& hit) const { return {hit.head, Text(hit.code)}; }
-    static Code Key(const Code& code) { return code; }
-    static bool Before(const Code& a, const Code& b);
 
     std::vector<Line> lines_;
     // Every lowest and highest code of the index, in order, once each. Between
@@ -81,7 +84,7 @@ class CodeIndex {
     // [2k + 2] between bounds k and k + 1 (the last one past the last bound).
     // Left empty when an index line is too short to have a range: every line
     // is then tested in turn, so that its failure comes where the lookup's does.
-    std::vector<AnsiString> bounds_;
+    std::vector<Code> bounds_;  // views of the lines' fields
     std::vector<std::vector<const Line*>> holding_;
     std::map<AnsiString, File> files_;
     AnsiString text_;
