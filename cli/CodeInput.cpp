@@ -68,6 +68,11 @@ std::string Escaped(unsigned char byte) {
 }  // namespace
 
 std::optional<std::u16string> DecodeInputLine(std::string_view bytes, TextCoding coding) {
+    // ASCII reads the same in both codings, and has nothing to check.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::u16string(bytes.begin(), bytes.end());
+    }
     std::u16string text = Decode(bytes, coding);
     // Decoding turns what it cannot read into U+FFFD. Code page 932 holds no
     // U+FFFD of its own; in UTF-8 each written one is three bytes of the line.

@@ -149,8 +149,8 @@ std::string Where(int number, bool fromArguments) {
     return fromArguments ? "引数 " + std::to_string(number) : std::to_string(number) + " 行目";
 }
 
-std::string Output(const AnsiString& ansi, TextCoding coding) {
-    return coding == TextCoding::Cp932 ? ansi : WideToUtf8(AnsiToWide(ansi));
+std::string Output(std::string_view ansi, TextCoding coding) {
+    return coding == TextCoding::Cp932 ? std::string(ansi) : WideToUtf8(AnsiToWide(ansi));
 }
 
 // One "1,234 行を処理しました" line a second once a long run from a file or
@@ -253,23 +253,37 @@ class CodeRun {
             Problem(number, fromArguments) << *code << ": 該当するデータが見つかりませんでした！\n";
             return true;
         }
-        for (std::size_t pos = 0;;) {
-            const std::size_t end = found.find("\r\n", pos);
-            streams_.out << *code << '\t'
-                         << Output(found.substr(pos, end == AnsiString::npos ? end : end - pos),
-                                   output_)
-                         << '\n';
-            if (end == AnsiString::npos) {
-                break;
-            }
-            pos = end + 2;
-        }
+        WriteLines(*code, found);
         return true;
     }
 
     bool AllFound() const { return allFound_; }
 
   private:
+    // One line an address, the code in front, written at once.
+    void WriteLines(const std::string& code, const AnsiString& found) {
+        lines_.clear();
+        for (std::size_t pos = 0;;) {
+            const std::size_t end = found.find("\r\n", pos);
+            const std::string_view address =
+                std::string_view(found).substr(pos, end == AnsiString::npos ? end : end - pos);
+            lines_ += code;
+            lines_ += '\t';
+            if (output_ == TextCoding::Cp932) {
+                lines_ += address;
+            } else {
+                AnsiToWideInto(address, wide_);
+                AppendWideAsUtf8(wide_, lines_);
+            }
+            lines_ += '\n';
+            if (end == AnsiString::npos) {
+                break;
+            }
+            pos = end + 2;
+        }
+        streams_.out.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
+    }
+
     static bool IsBlankLine(std::u16string_view text) {
         return text.find_first_not_of(u" \t\u3000") == std::u16string_view::npos;
     }
@@ -282,6 +296,9 @@ class CodeRun {
     AddressFinder finder_;
     const ErrorStreamPresenter& presenter_;
     TextCoding output_;
+    // Kept from code to code, so that writing one costs no allocation.
+    std::u16string wide_;
+    std::string lines_;
     LookupStreams& streams_;
     bool allFound_ = true;
 };

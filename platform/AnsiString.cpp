@@ -201,7 +201,12 @@ int CompareAnsi(std::string_view a, std::string_view b) noexcept {
 
 std::string WideToUtf8(std::u16string_view wide) {
     std::string out;
-    out.reserve(wide.size() * 3);
+    AppendWideAsUtf8(wide, out);
+    return out;
+}
+
+void AppendWideAsUtf8(std::u16string_view wide, std::string& out) {
+    out.reserve(out.size() + wide.size() * 3);
     for (std::size_t i = 0; i < wide.size(); ++i) {
         std::uint32_t c = wide[i];
         if (IsHighSurrogate(wide[i]) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1])) {
@@ -226,7 +231,6 @@ std::string WideToUtf8(std::u16string_view wide) {
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         }
     }
-    return out;
 }
 
 namespace {

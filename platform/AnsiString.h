@@ -44,6 +44,7 @@ int CompareAnsi(std::string_view a, std::string_view b) noexcept;
 
 // UTF-8 helpers for file names and standard error, which are UTF-8 here.
 std::string WideToUtf8(std::u16string_view wide);
+void AppendWideAsUtf8(std::u16string_view wide, std::string& out);
 std::u16string Utf8ToWide(std::string_view utf8);
 
 // Writes a UTF-16 literal in the source as what it is: u"…".

@@ -189,7 +189,8 @@ AnsiString CodeIndex::Addresses(const AnsiString& code) const {
         const auto [first, last] = std::equal_range(heads.begin(), heads.end(), wanted.head);
         for (auto at = first; at != last; ++at) {
             const Hit* hit = &line.file->hits[static_cast<std::size_t>(at - heads.begin())];
-            if (Text(hit->code) != code) {
+            // A head holds the whole of a code of up to eight bytes.
+            if (hit->code.length != code.size() || (code.size() > 8 && Text(hit->code) != code)) {
                 continue;
             }
             if (hit->failure >= 0) {
