@@ -20,15 +20,3 @@ std::string_view RecordFields::Field(int index) {
     WideToAnsiInto(AnsiToWide(bytes), encoded);
     return encoded;
 }
-
-void ForEachRecord(const TStringList& records, RecordFields& fields,
-                   const std::function<void(RecordFields&)>& record) {
-    const bool walked = records.ForEachAnsiLine([&](std::string_view line) {
-        fields.FromAnsi(line);
-        record(fields);
-    });
-    for (int i = 0; !walked && i < records.Count(); ++i) {
-        fields.FromWide(records.Strings(i));
-        record(fields);
-    }
-}

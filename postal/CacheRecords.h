@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,5 +43,14 @@ class RecordFields {
 // Calls `record` with each record of a loaded prefecture file, first to last:
 // cut on the bytes of the file while the list is still in it, else from its
 // decoded items.
-void ForEachRecord(const TStringList& records, RecordFields& fields,
-                   const std::function<void(RecordFields&)>& record);
+template <class Record>
+void ForEachRecord(const TStringList& records, RecordFields& fields, Record record) {
+    const bool walked = records.ForEachAnsiLine([&](std::string_view line) {
+        fields.FromAnsi(line);
+        record(fields);
+    });
+    for (int i = 0; !walked && i < records.Count(); ++i) {
+        fields.FromWide(records.Strings(i));
+        record(fields);
+    }
+}

@@ -1,5 +1,7 @@
 #include "CodeIndex.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -7,6 +9,40 @@
 
 #include "platform/Exceptions.h"
 #include "postal/CacheRecords.h"
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+// A fresh process pays for every page it touches first, and on a virtual
+// machine each of those faults is dear. The index's big tables are filled
+// once, all through: from whole huge pages where the system lends them on
+// request, a few faults cover megabytes.
+template <class T>
+T* CodeIndex::BulkAllocator<T>::allocate(std::size_t n) {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kHugePage) {
+        return std::allocator<T>().allocate(n);
+    }
+    void* mapped =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    ::madvise(mapped, bytes, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
+    return static_cast<T*>(mapped);
+}
+
+template <class T>
+void CodeIndex::BulkAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
+    if (n * sizeof(T) < kHugePage) {
+        std::allocator<T>().deallocate(p, n);
+    } else {
+        ::munmap(p, n * sizeof(T));
+    }
+}
 
 const AnsiString& CodeIndex::Line::Field(int index) const {
     if (static_cast<std::size_t>(index) >= ansi.size()) {
@@ -28,18 +64,25 @@ CodeIndex::CodeIndex(const SearchProgram& store) {
             prefectures.insert(line.ansi[kIndexPrefecture]);
         }
     }
-    ReserveText(store.AppDir, prefectures);
+    Reserve(store.AppDir, prefectures);
     for (Line& line : lines_) {
         if (line.fields.Count() > kIndexPrefecture) {
             line.file = &FileOf(store.AppDir, line.ansi[kIndexPrefecture]);
         }
     }
+    heads_.reserve(hits_.size());
+    for (const Hit& hit : hits_) {
+        heads_.push_back(hit.head);
+    }
     SortOutRanges();
 }
 
-// The kept texts are shorter than the files they come from: room for all of
-// them at once spares copying them again and again as they grow.
-void CodeIndex::ReserveText(const AnsiString& appDir, const std::set<AnsiString>& prefectures) {
+CodeIndex::~CodeIndex() = default;
+
+// The kept texts are shorter than the files they come from, and a record
+// takes four bytes at the least (",,\r\n"): room for all of them at once
+// spares copying them again and again as they grow.
+void CodeIndex::Reserve(const AnsiString& appDir, const std::set<AnsiString>& prefectures) {
     std::uintmax_t total = 0;
     for (const AnsiString& prefecture : prefectures) {
         try {
@@ -52,6 +95,7 @@ void CodeIndex::ReserveText(const AnsiString& appDir, const std::set<AnsiString>
         }
     }
     text_.reserve(static_cast<std::size_t>(total));
+    hits_.reserve(static_cast<std::size_t>(total / 4));
 }
 
 void CodeIndex::SortOutRanges() {
@@ -132,11 +176,12 @@ const CodeIndex::File& CodeIndex::FileOf(const AnsiString& appDir, const AnsiStr
     TStringList records;
     RecordFields fields;
     AnsiString cityAndTown;
+    file.first = hits_.size();
     try {
         records.LoadFromFile(PrefectureFileToRead(appDir, prefecture));
         ForEachRecord(records, fields, [&](RecordFields& record) {
-            Hit& hit = file.hits.emplace_back();
-            hit.position = static_cast<std::uint32_t>(file.hits.size());
+            Hit& hit = hits_.emplace_back();
+            hit.position = static_cast<std::uint32_t>(hits_.size());
             const std::string_view code = record.Field(kRecordCode);
             hit.head = Head(code);
             hit.code = Keep(code);
@@ -155,13 +200,12 @@ const CodeIndex::File& CodeIndex::FileOf(const AnsiString& appDir, const AnsiStr
         // every lookup that reaches it.
         file.failure = std::current_exception();
     }
-    std::sort(file.hits.begin(), file.hits.end(), [this](const Hit& a, const Hit& b) {
-        return Before(Key(a), Key(b)) || (!Before(Key(b), Key(a)) && a.position < b.position);
-    });
-    file.heads.reserve(file.hits.size());
-    for (const Hit& hit : file.hits) {
-        file.heads.push_back(hit.head);
-    }
+    file.last = hits_.size();
+    std::sort(hits_.begin() + static_cast<std::ptrdiff_t>(file.first), hits_.end(),
+              [this](const Hit& a, const Hit& b) {
+                  return Before(Key(a), Key(b)) ||
+                         (!Before(Key(b), Key(a)) && a.position < b.position);
+              });
     return file;
 }
 
@@ -185,10 +229,11 @@ AnsiString CodeIndex::Addresses(const AnsiString& code) const {
             std::rethrow_exception(line.file->failure);
         }
         // The codes with the code's head, among them the code's own records.
-        const std::vector<std::uint64_t>& heads = line.file->heads;
-        const auto [first, last] = std::equal_range(heads.begin(), heads.end(), wanted.head);
+        const auto [first, last] = std::equal_range(
+            heads_.begin() + static_cast<std::ptrdiff_t>(line.file->first),
+            heads_.begin() + static_cast<std::ptrdiff_t>(line.file->last), wanted.head);
         for (auto at = first; at != last; ++at) {
-            const Hit* hit = &line.file->hits[static_cast<std::size_t>(at - heads.begin())];
+            const Hit* hit = &hits_[static_cast<std::size_t>(at - heads_.begin())];
             // A head holds the whole of a code of up to eight bytes.
             if (hit->code.length != code.size() || (code.size() > 8 && Text(hit->code) != code)) {
                 continue;

@@ -19,6 +19,9 @@ class CodeIndex {
     // Reads the store's index and every cache file it names, once. Call it
     // after the split.
     explicit CodeIndex(const SearchProgram& store);
+    ~CodeIndex();
+    CodeIndex(const CodeIndex&) = delete;
+    CodeIndex& operator=(const CodeIndex&) = delete;
 
     // What GetAddresses gives for the code. Where GetAddresses would meet a
     // failure on its way to the code's hits (a cache file it cannot read, an
@@ -47,13 +50,23 @@ class CodeIndex {
         int failure = -1;
         std::uint32_t position = 0;  // in the file
     };
-    // The records of one cache file, by code; a code's records in file order.
-    // The heads of their codes stand apart too, so that a search runs through
-    // little memory.
+    // The records of one cache file: hits_[first, last), by code, a code's
+    // records in file order.
     struct File {
         std::exception_ptr failure;  // the file could not be read, or a record has no code
-        std::vector<Hit> hits;
-        std::vector<std::uint64_t> heads;
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+    // The big tables take whole pages at once (see BulkAllocator).
+    template <class T>
+    struct BulkAllocator {
+        using value_type = T;
+        BulkAllocator() = default;
+        template <class U>
+        explicit BulkAllocator(const BulkAllocator<U>&) {}
+        T* allocate(std::size_t n);
+        void deallocate(T* p, std::size_t n) noexcept;
+        bool operator==(const BulkAllocator&) const { return true; }
     };
     // One line of the store's index: its first three fields as ANSI text.
     struct Line {
@@ -69,7 +82,7 @@ class CodeIndex {
     static bool Before(const Code& a, const Code& b);
 
     const File& FileOf(const AnsiString& appDir, const AnsiString& prefecture);
-    void ReserveText(const AnsiString& appDir, const std::set<AnsiString>& prefectures);
+    void Reserve(const AnsiString& appDir, const std::set<AnsiString>& prefectures);
     void SortOutRanges();
     // The index lines whose ranges hold the code, in index order.
     const std::vector<const Line*>& LinesHolding(const Code& code) const;
@@ -87,6 +100,9 @@ class CodeIndex {
     std::vector<Code> bounds_;  // views of the lines' fields
     std::vector<std::vector<const Line*>> holding_;
     std::map<AnsiString, File> files_;
-    AnsiString text_;
+    std::vector<Hit, BulkAllocator<Hit>> hits_;
+    // The heads of hits_ apart, so that a search runs through little memory.
+    std::vector<std::uint64_t, BulkAllocator<std::uint64_t>> heads_;
+    std::basic_string<char, std::char_traits<char>, BulkAllocator<char>> text_;
     std::vector<std::exception_ptr> failures_;
 };
