@@ -1,7 +1,8 @@
 #include "CacheRecords.h"
 
 void RecordFields::FromAnsi(std::string_view record) {
-    fields_.SetCommaText(record, kFields);
+    record_ = record;
+    cut_ = 0;
     fromWide_ = false;
 }
 
@@ -12,6 +13,11 @@ void RecordFields::FromWide(std::u16string_view record) {
 }
 
 std::string_view RecordFields::Field(int index) {
+    if (!fromWide_ && index >= cut_) {
+        // The first fields of a split that stops early are those of the whole split.
+        cut_ = index == kRecordCode ? 1 : kFields;
+        fields_.SetCommaText(record_, cut_);
+    }
     const std::string_view bytes = fields_.Strings(index);
     if (fromWide_ || RoundTripsUnchanged(bytes)) {
         return bytes;

@@ -28,7 +28,8 @@ class RecordFields {
     void FromWide(std::u16string_view record);
 
     // Throws the list's index failure for a field the record lacks, as
-    // reading it from the split of the decoded record does.
+    // reading it from the split of the decoded record does. The code's text
+    // lasts until another field is asked for; the others', until the next record.
     std::string_view Field(int index);
 
   private:
@@ -37,6 +38,10 @@ class RecordFields {
     AnsiFieldList fields_;
     TStringList wide_;
     bool fromWide_ = false;
+    // A record cut on its bytes is cut as far as a field asked for needs:
+    // most records are passed over on their code alone.
+    std::string_view record_;
+    int cut_ = 0;
     std::array<AnsiString, kFields> encoded_;
 };
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs every test suite: a debug build
 # with warnings as errors, the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzzers for a bounded time.
+# UndefinedBehaviorSanitizer, and the fuzzers for a bounded time; last, the
+# suites without windows once more in an optimized build, where the check of
+# the command-line companion's index against the store for every code of the
+# real list runs (minutes without the optimizer).
 #
 #   scripts/test.sh                  everything
 #   FUZZ_SECONDS=0 scripts/test.sh   without the fuzzers
@@ -34,3 +37,7 @@ fi
 
 echo "== tests"
 run_suite "$root/build-test"
+
+echo "== tests without windows, optimized"
+run_suite "$root/build-optimized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNUPIKA_BUILD_GUI=OFF \
+    -DNUPIKA_BUILD_BENCH=OFF
