@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/AnsiString.h"
 #include "platform/StringList.h"
 
@@ -127,44 +127,20 @@ BENCHMARK(ManyCodes)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-// Remembers each benchmark's median so that the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                const std::string name = run.benchmark_name();
-                medians[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (std::string(NUPIKA_REAL_LIST).empty() || !fs::exists(NUPIKA_REAL_LIST)) {
-        std::fprintf(stderr, "ken_all.zip is absent from ../shared/data: nothing to measure\n");
+    if (!bench_support::RealListPresent(NUPIKA_REAL_LIST)) {
         return 0;
     }
     // The two take turns, so that a slow spell of the machine falls on both.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench_support::InitializeInterleaved(argc, argv);
     BenchFolder bench;
     folder = &bench;
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto one = reporter.medians.find("OneCode");
-    const auto many = reporter.medians.find("ManyCodes");
-    if (one != reporter.medians.end() && many != reporter.medians.end()) {
-        std::printf("100,000 codes / one code = %.2f (medians of fresh processes; promise: 5)\n",
-                    many->second / one->second);
-    }
+    reporter.PrintRatio("100,000 codes / one code, fresh processes (promised: at most 5)",
+                        "ManyCodes", "OneCode");
     benchmark::Shutdown();
     return 0;
 }

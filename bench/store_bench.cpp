@@ -22,12 +22,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "postal/SearchProgram.h"
 
 namespace {
@@ -358,31 +358,6 @@ void GetAddresses(benchmark::State& state) {
 }
 BENCHMARK(GetAddresses)->Unit(benchmark::kMicrosecond);
 
-// Remembers each benchmark's median real time so the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
-                continue;
-            }
-            times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-
-    // Prints a / b when both ran.
-    void PrintRatio(const char* what, const std::string& a, const std::string& b) const {
-        const auto first = times.find(a);
-        const auto second = times.find(b);
-        if (first != times.end() && second != times.end()) {
-            std::printf("%s = %.2f (medians)\n", what, first->second / second->second);
-        }
-    }
-
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -390,20 +365,13 @@ int main(int argc, char** argv) {
         (std::string(argv[1]) == kStartUpOnce || std::string(argv[1]) == kIconvDecodeOnce)) {
         return RunJob(argv[1], argv[2]);
     }
-    if (std::string(NUPIKA_REAL_LIST).empty() || !fs::exists(NUPIKA_REAL_LIST)) {
-        std::fprintf(stderr, "ken_all.zip is absent from ../shared/data: nothing to measure\n");
+    if (!bench_support::RealListPresent(NUPIKA_REAL_LIST)) {
         return 0;
     }
-    // Repetitions of the benchmarks take turns, so that a slow spell of the
-    // machine does not fall on one of them alone.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    bench_support::InitializeInterleaved(argc, argv);
     RegisterLineEnds();
     Application->Title = u"ヌピカ";
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     delete lookups;
     reporter.PrintRatio("start-up / iconv decode, in one process", "StartUp", "IconvDecode");
