@@ -331,6 +331,9 @@ int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, con
         if (!run.Take(bytes, options.coding, number, false)) {
             return kUsageOrDataError;
         }
+        if (streams.inputIsTerminal) {
+            streams.out.flush();  // someone typing a code waits for its answer
+        }
         progress.Show(number);
     }
     progress.Finish(number);

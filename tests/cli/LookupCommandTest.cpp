@@ -158,6 +158,29 @@ TEST_F(LookupCommand, MissingListIsADataErrorWithTheWindowsMessage) {
               std::string::npos);
 }
 
+TEST_F(LookupCommand, CodesTypedAtATerminalAreAnsweredAsTheyCome) {
+    // An output that notes how much had reached it whenever it was flushed.
+    class Flushes : public std::stringbuf {
+      public:
+        std::vector<std::string> seen;
+
+      protected:
+        int sync() override {
+            seen.push_back(str());
+            return 0;
+        }
+    };
+    Flushes buffer;
+    std::ostream out(&buffer);
+    std::istringstream in("0640941\n4500002\n");
+    std::ostringstream err;
+    LookupStreams streams{in, out, err};
+    streams.inputIsTerminal = true;
+    EXPECT_EQ(RunLookup({}, streams), kAllFound);
+    ASSERT_GE(buffer.seen.size(), 2u);
+    EXPECT_EQ(buffer.seen[0], "0640941\t北海道札幌市中央区旭ケ丘\n");
+}
+
 TEST_F(LookupCommand, LongRunsFromAPipeShowTheirProgress) {
     std::string input;
     for (int i = 0; i < 5; ++i) {
