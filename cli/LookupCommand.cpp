@@ -153,12 +153,12 @@ std::string Output(std::string_view ansi, TextCoding coding) {
     return coding == TextCoding::Cp932 ? std::string(ansi) : WideToUtf8(AnsiToWide(ansi));
 }
 
-// One "1,234 行を処理しました" line a second once a long run from a file or
+// One "12345 行を処理しました" line a second once a long run from a file or
 // pipe has taken a second; on a terminal it rewrites itself.
 class ProgressLine {
   public:
     explicit ProgressLine(LookupStreams& streams)
-        : streams_(streams), start_(streams.now()), next_(start_ + std::chrono::seconds(1)) {}
+        : streams_(streams), next_(streams.now() + std::chrono::seconds(1)) {}
 
     void Show(int lines) {
         if (streams_.inputIsTerminal) {
@@ -183,7 +183,6 @@ class ProgressLine {
 
   private:
     LookupStreams& streams_;
-    std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point next_;
     bool shown_ = false;
 };
