@@ -59,26 +59,53 @@ nupika_about_lines() {
 # Prints the KEN_ALL.CSV of list $1: our sample in data/ for none, the file
 # itself for a CSV, or the one unpacked from Japan Post's zip into the empty
 # folder $2. The unpacked file keeps the entry's time stamp, which dates the
-# list. Ends the script with status 2 when the zip holds no list.
+# list. Japan Post's UTF-8 edition (utf_ken_all.zip) is turned into code page
+# 932 there, the only coding the program reads. Ends the script with status 2
+# when the zip holds no list.
 nupika_list_csv() {
     local list=$1 scratch=$2 csv
     case "$list" in
         "")
-            echo "$nupika_root/data/KEN_ALL.CSV" ;;
+            echo "$nupika_root/data/KEN_ALL.CSV"
+            return ;;
         *.zip | *.ZIP)
             if ! (cd "$scratch" && cmake -E tar xf "$list"); then
                 echo "Cannot unpack $list (give Japan Post's ken_all.zip or KEN_ALL.CSV)" >&2
                 exit 2
             fi
-            csv=$(find "$scratch" -maxdepth 2 -type f -iname 'KEN_ALL.CSV' | head -n 1)
+            csv=$(find "$scratch" -maxdepth 2 -type f \( -iname 'KEN_ALL.CSV' -o -iname 'utf_ken_all.csv' \) |
+                sort | head -n 1)
             if [ -z "$csv" ]; then
                 echo "$list holds no KEN_ALL.CSV" >&2
                 exit 2
-            fi
-            echo "$csv" ;;
+            fi ;;
         *)
-            echo "$list" ;;
+            csv=$list ;;
     esac
+    nupika_in_cp932 "$csv" "$scratch"
+}
+
+# Prints list $1 itself when it is in code page 932, or else a copy of it in
+# code page 932 made in folder $2 with the same time stamp. A list is taken
+# for UTF-8 when it starts with UTF-8's byte-order mark, or when it holds
+# bytes beyond ASCII and all of them read as UTF-8, which code page 932
+# Japanese text of any length practically never does.
+nupika_in_cp932() {
+    local csv=$1 scratch=$2 converted=$2/cp932/KEN_ALL.CSV
+    if [ "$(head -c 3 "$csv" | od -An -tx1 | tr -d ' ')" != efbbbf ]; then
+        if ! LC_ALL=C grep -q -m 1 $'[\x80-\xff]' "$csv" ||
+            ! iconv -f UTF-8 -t UTF-8 "$csv" >/dev/null 2>&1; then
+            echo "$csv"
+            return
+        fi
+    fi
+    mkdir -p "$scratch/cp932"
+    if ! LC_ALL=C sed '1s/^\xEF\xBB\xBF//' "$csv" | iconv -f UTF-8 -t CP932 >"$converted"; then
+        echo "$csv is in UTF-8 and holds characters that code page 932 cannot hold (give Japan Post's ken_all.zip or KEN_ALL.CSV)" >&2
+        exit 2
+    fi
+    touch -r "$csv" "$converted"
+    echo "$converted"
 }
 
 # Lays out folder $1 with the executables of build folder $2 and the list's

@@ -2,7 +2,8 @@
 # Sets up what is missing, builds ヌピカ and starts it in the run folder run/.
 #
 #   scripts/run.sh                      the small sample list in data/
-#   scripts/run.sh path/to/ken_all.zip  Japan Post's national list (zip or KEN_ALL.CSV)
+#   scripts/run.sh path/to/ken_all.zip  Japan Post's national list (zip or KEN_ALL.CSV,
+#                                       or the UTF-8 edition utf_ken_all.zip)
 set -euo pipefail
 
 . "$(dirname "$0")/program_folder.sh"

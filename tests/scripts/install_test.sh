@@ -114,7 +114,13 @@ head -n 3 "$source_dir/data/KEN_ALL.CSV" >"$scratch/zip/KEN_ALL.CSV"
 (cd "$scratch/zip" && cmake -E tar cf ../ken_all.zip --format=zip --mtime="2024-12-28 10:00" KEN_ALL.CSV)
 head -n 5 "$source_dir/data/KEN_ALL.CSV" >"$scratch/KEN_ALL.CSV"
 touch -d "2025-01-05 23:30" "$scratch/KEN_ALL.CSV"
-for case in "ken_all.zip:zip/KEN_ALL.CSV:2024年12月28日版" "KEN_ALL.CSV:KEN_ALL.CSV:2025年1月5日版"; do
+# The UTF-8 edition is installed in code page 932.
+mkdir "$scratch/utf"
+head -n 4 "$source_dir/data/KEN_ALL.CSV" >"$scratch/utf8-in-cp932.csv"
+iconv -f CP932 -t UTF-8 "$scratch/utf8-in-cp932.csv" >"$scratch/utf/utf_ken_all.csv"
+(cd "$scratch/utf" && cmake -E tar cf ../utf_ken_all.zip --format=zip --mtime="2025-02-01 12:00" utf_ken_all.csv)
+for case in "ken_all.zip:zip/KEN_ALL.CSV:2024年12月28日版" "KEN_ALL.CSV:KEN_ALL.CSV:2025年1月5日版" \
+    "utf_ken_all.zip:utf8-in-cp932.csv:2025年2月1日版"; do
     IFS=: read -r given list date <<<"$case"
     "$install" --from-build "$build" "$scratch/$given"
     cmp -s "$program/data/KEN_ALL.CSV" "$scratch/$list" || fail "$given did not replace the list"
