@@ -210,20 +210,10 @@ const CodeIndex::File& CodeIndex::FileOf(const AnsiString& appDir, const AnsiStr
 }
 
 AnsiString CodeIndex::Addresses(const AnsiString& code) const {
-    std::vector<const Line*> tested;
-    if (bounds_.empty()) {
-        for (const Line& line : lines_) {
-            if (CompareAnsi(code, line.Field(kIndexLowest)) >= 0 &&
-                CompareAnsi(code, line.Field(kIndexHighest)) <= 0) {
-                tested.push_back(&line);
-            }
-        }
-    }
     const Code wanted{Head(code), code};
     AnsiString hits;
     bool hitWritten = false;
-    for (const Line* held : bounds_.empty() ? tested : LinesHolding(wanted)) {
-        const Line& line = *held;
+    auto addHitsOf = [&](const Line& line) {
         const AnsiString& prefecture = line.Field(kIndexPrefecture);
         if (line.file->failure) {
             std::rethrow_exception(line.file->failure);
@@ -247,6 +237,20 @@ AnsiString CodeIndex::Addresses(const AnsiString& code) const {
             hitWritten = true;
             hits += prefecture;
             hits += Text(hit->cityAndTown);
+        }
+    };
+    if (bounds_.empty()) {
+        // Every line tested in turn, as the lookup does, so that a line too
+        // short and a file that cannot be read fail in the lookup's order.
+        for (const Line& line : lines_) {
+            if (CompareAnsi(code, line.Field(kIndexLowest)) >= 0 &&
+                CompareAnsi(code, line.Field(kIndexHighest)) <= 0) {
+                addHitsOf(line);
+            }
+        }
+    } else {
+        for (const Line* line : LinesHolding(wanted)) {
+            addHitsOf(*line);
         }
     }
     return FinishAddresses(hits);

@@ -106,6 +106,11 @@ TEST_F(CodeIndexTest, IndexLinesTooShortFailAsTheStoreReadsThem) {
     store_->GetAddresses("0700000");
     ASSERT_EQ(run_.Presenter().messages.size(), 1u);
     EXPECT_NE(run_.Presenter().messages[0].text.find(u"EStringListError"), std::u16string::npos);
+
+    // A failure on an earlier line comes first, as the lookup meets it.
+    fs::remove(run_.Cache() / "青森県.dat");
+    const CodeIndex withoutAomori(*store_);
+    EXPECT_THROW(withoutAomori.Addresses("0600004"), EFOpenError);
 }
 
 }  // namespace
