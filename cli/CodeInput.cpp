@@ -113,6 +113,10 @@ std::optional<std::string> NormalizeCode(std::u16string_view written) {
     return code;
 }
 
+bool IsBlankLine(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), IsBlank);
+}
+
 std::string PrintableLine(std::string_view bytes, TextCoding coding) {
     std::string shown;
     // Character by character: a sequence that decodes on its own is shown as

@@ -16,6 +16,10 @@ std::optional<std::u16string> DecodeInputLine(std::string_view bytes, TextCoding
 // ("452-0961") are accepted; anything else is no code.
 std::optional<std::string> NormalizeCode(std::u16string_view written);
 
+// Whether the text is empty or blanks alone (spaces, tabs, ideographic
+// spaces), as an empty cell of a column is.
+bool IsBlankLine(std::u16string_view text);
+
 // A line of input as it may be shown on a terminal (UTF-8): characters of the
 // coding as they are, control characters and bytes the coding does not hold
 // as \xNN.

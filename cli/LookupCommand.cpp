@@ -15,7 +15,6 @@
 namespace {
 
 constexpr std::string_view kName = "nupika-lookup";
-constexpr std::u16string_view kNoResult = u"該当なし！";
 
 constexpr std::string_view kHelp =
     "使い方: nupika-lookup [--encoding utf-8|cp932] [郵便番号...]\n"
@@ -205,7 +204,7 @@ class AddressFinder {
             return index_->Addresses(code);
         } catch (const Exception& e) {
             ShowFatalError(e, 0);
-            return Ansi(kNoResult);
+            return NoResult();
         }
     }
 
@@ -248,7 +247,7 @@ class CodeRun {
         if (presenter_.failed) {
             return false;
         }
-        if (found == Ansi(kNoResult)) {
+        if (found == NoResult()) {
             Problem(number, fromArguments) << *code << ": 該当するデータが見つかりませんでした！\n";
             return true;
         }
@@ -281,10 +280,6 @@ class CodeRun {
             pos = end + 2;
         }
         streams_.out.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
-    }
-
-    static bool IsBlankLine(std::u16string_view text) {
-        return text.find_first_not_of(u" \t\u3000") == std::u16string_view::npos;
     }
 
     std::ostream& Problem(int number, bool fromArguments) {
@@ -361,12 +356,13 @@ int LookUpAddress(SearchProgram& store, const AnsiString& prefectures,
                   LookupStreams& streams) {
     std::vector<AnsiString> names;
     for (const std::string& operand : options.operands) {
-        if (!DecodeInputLine(operand, TextCoding::Utf8)) {
+        const auto name = DecodeInputLine(operand, TextCoding::Utf8);
+        if (!name) {
             Report(streams.err) << "引数「" << PrintableLine(operand, TextCoding::Utf8)
                                 << "」は UTF-8 として読めません\n";
             return kSomeNotFound;
         }
-        names.push_back(WideToAnsi(Utf8ToWide(operand)));
+        names.push_back(WideToAnsi(*name));
     }
     auto notListed = [&](const char* what, std::size_t i) {
         Report(streams.err) << what << "「" << options.operands[i] << "」は一覧にありません\n";
@@ -386,7 +382,7 @@ int LookUpAddress(SearchProgram& store, const AnsiString& prefectures,
         return notListed("町域", 2);
     }
     const AnsiString code = store.GetPostalCode(names[1], names[2]);
-    if (code == Ansi(kNoResult)) {
+    if (code == NoResult()) {
         Report(streams.err) << "該当するデータが見つかりませんでした！\n";
         return kSomeNotFound;
     }

@@ -19,11 +19,6 @@ constexpr int kListCity = 7;
 constexpr int kListTown = 8;
 constexpr int kListFieldsUsed = kListTown + 1;
 
-const AnsiString& NoResult() {
-    static const AnsiString text = Ansi(u"該当なし！");
-    return text;
-}
-
 void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
     for (std::size_t pos = text.find(from); pos != std::u16string::npos;
          pos = text.find(from, pos + to.size())) {
@@ -326,6 +321,11 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
         ShowFatalError(e, OwnerHandle);
     }
     return FinishAddresses(result);
+}
+
+const AnsiString& NoResult() {
+    static const AnsiString text = Ansi(u"該当なし！");
+    return text;
 }
 
 AnsiString FinishAddresses(const AnsiString& hits) {

@@ -44,6 +44,9 @@ class SearchProgram {
     FolderLock dataLock_;
 };
 
+// The lookups' answer when nothing matches: "該当なし！".
+const AnsiString& NoResult();
+
 // Pieces of the code lookup shared with the code index (CodeIndex.h), which
 // answers many codes from the same cache.
 

@@ -22,8 +22,6 @@ namespace {
 
 // A list's placeholder item, alone or followed by the store's names.
 constexpr std::u16string_view kPlaceholder = u"（なし）";
-// The store's answer when a search finds nothing.
-constexpr std::u16string_view kNoResult = u"該当なし！";
 constexpr std::size_t kCodeDigits = 7;
 
 // The latest-version link: the sixth non-empty line of a file in the working
@@ -397,7 +395,7 @@ void TForm1::Button1Click() {
     Button1->setEnabled(false);
     Label6->setEnabled(true);
     Memo1->setEnabled(true);
-    Memo1->setPlainText(result == Ansi(kNoResult)
+    Memo1->setPlainText(result == NoResult()
                             ? QStringLiteral("該当するデータが見つかりませんでした！")
                             : ToQString(result));
     Button2->setEnabled(true);
