@@ -289,11 +289,6 @@ std::size_t VisitLines(std::basic_string_view<Char> text, bool more, Visit&& vis
     return static_cast<std::size_t>(p - begin);
 }
 
-// The field split of `line`. The sink gets Begin() for each field and then
-// Append(p, n) for each run of the line that the field holds, in order: a
-// plain field is one run; a quoted field is the runs between its quotes, a
-// doubled quote inside it being the run of its first quote. The split stops
-// once sink.Count() reaches maxFields.
 // The next double quote in [p, end), or end.
 const char16_t* FindQuote(const char16_t* p, const char16_t* end) {
     while (p < end && *p != u'"') {
@@ -365,6 +360,11 @@ const char* FindPlainEnd(const char* p, const char* end) {
     return p;
 }
 
+// The field split of `line`. The sink gets Begin() for each field and then
+// Append(p, n) for each run of the line that the field holds, in order: a
+// plain field is one run; a quoted field is the runs between its quotes, a
+// doubled quote inside it being the run of its first quote. The split stops
+// once sink.Count() reaches maxFields.
 template <class Char, class Sink>
 void SplitFields(std::basic_string_view<Char> line, int maxFields, Sink& sink) {
     constexpr Char kQuote = Char('"');

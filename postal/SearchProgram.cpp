@@ -19,6 +19,14 @@ constexpr int kListCity = 7;
 constexpr int kListTown = 8;
 constexpr int kListFieldsUsed = kListTown + 1;
 
+// The phrases the split rewrites in a town area, and the code lookup in its
+// answer. Each rewrite is made on the bytes of text that round trips
+// unchanged, else on the decoded text.
+constexpr std::u16string_view kUnlisted = u"以下に掲載がない場合";
+constexpr std::u16string_view kUnregistered = u"以下に登録がない場合";
+constexpr std::u16string_view kUnknownTown = u"（町域不明）";
+constexpr std::u16string_view kNextBuildingsExcepted = u"（次のビルを除く）";
+
 void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
     for (std::size_t pos = text.find(from); pos != std::u16string::npos;
          pos = text.find(from, pos + to.size())) {
@@ -98,8 +106,8 @@ class ListLineFields {
     // Adds the line's prefecture file record to `records`: the code, the city
     // and the town area, whose "以下に掲載がない場合" reads "以下に登録がない場合".
     void AddRecord(TStringList& records) {
-        static const AnsiString unlisted = Ansi(u"以下に掲載がない場合");
-        static const AnsiString unregistered = Ansi(u"以下に登録がない場合");
+        static const AnsiString unlisted = Ansi(kUnlisted);
+        static const AnsiString unregistered = Ansi(kUnregistered);
         const std::string_view town = Field(kListTown);
         if (ownBytes_) {
             record_ = Field(kListCode);
@@ -121,7 +129,7 @@ class ListLineFields {
             FromWide(AnsiToWide(line_));
         }
         std::u16string wideTown = wide_.Strings(kListTown);
-        ReplaceAll(wideTown, u"以下に掲載がない場合", u"以下に登録がない場合");
+        ReplaceAll(wideTown, kUnlisted, kUnregistered);
         wideRecord_ = wide_.Strings(kListCode);
         wideRecord_ += u',';
         wideRecord_ += wide_.Strings(kListCity);
@@ -329,9 +337,9 @@ const AnsiString& NoResult() {
 }
 
 AnsiString FinishAddresses(const AnsiString& hits) {
-    static const AnsiString unregistered = Ansi(u"以下に登録がない場合");
-    static const AnsiString unknownTown = Ansi(u"（町域不明）");
-    static const AnsiString nextBuildingsExcepted = Ansi(u"（次のビルを除く）");
+    static const AnsiString unregistered = Ansi(kUnregistered);
+    static const AnsiString unknownTown = Ansi(kUnknownTown);
+    static const AnsiString nextBuildingsExcepted = Ansi(kNextBuildingsExcepted);
     AnsiString result;
     if (RoundTripsUnchanged(hits)) {
         // The same replacements as on the decoded text, made on the bytes.
@@ -340,8 +348,8 @@ AnsiString FinishAddresses(const AnsiString& hits) {
         ReplaceAllAnsi(result, nextBuildingsExcepted, "");
     } else {
         std::u16string text = AnsiToWide(hits);
-        ReplaceAll(text, u"以下に登録がない場合", u"（町域不明）");
-        ReplaceAll(text, u"（次のビルを除く）", u"");
+        ReplaceAll(text, kUnregistered, kUnknownTown);
+        ReplaceAll(text, kNextBuildingsExcepted, u"");
         result = WideToAnsi(text);
     }
     return result.empty() ? NoResult() : result;
