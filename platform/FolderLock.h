@@ -19,8 +19,6 @@ class FolderLock {
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    bool Held() const noexcept { return fd_ >= 0; }
-
     // Makes the lock exclusive without waiting; false while another copy
     // holds the folder. A lock that is not held has nobody to wait for. Meant
     // for the end of a run: a failed attempt may leave the lock released.

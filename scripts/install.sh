@@ -52,11 +52,15 @@ program=$data_home/nupika
 launcher=$data_home/applications/nupika.desktop
 metainfo=$data_home/metainfo/example.nupika.nupika.metainfo.xml
 icon_sizes=(16 24 32 48 256)
+# The installed icon of size folder $1 (16x16 ... or scalable) and type $2.
+icon_file() {
+    echo "$data_home/icons/hicolor/$1/apps/nupika.$2"
+}
 icons=()
 for size in "${icon_sizes[@]}"; do
-    icons+=("$data_home/icons/hicolor/${size}x${size}/apps/nupika.png")
+    icons+=("$(icon_file "${size}x${size}" png)")
 done
-icons+=("$data_home/icons/hicolor/scalable/apps/nupika.svg")
+icons+=("$(icon_file scalable svg)")
 # The folders that install made outside the program folder, one a line, so
 # that uninstall removes them again (when empty) and no folder it did not make.
 made_folders=$program/.made-folders
@@ -140,13 +144,15 @@ do_install() {
     } >"$scratch/nupika.desktop"
     nupika_put "$scratch/nupika.desktop" "$launcher"
 
+    local icon
     for size in "${icon_sizes[@]}"; do
-        make_folder "$data_home/icons/hicolor/${size}x${size}/apps"
-        nupika_put "$build/app/icons/${size}x${size}/nupika.png" \
-            "$data_home/icons/hicolor/${size}x${size}/apps/nupika.png"
+        icon=$(icon_file "${size}x${size}" png)
+        make_folder "$(dirname "$icon")"
+        nupika_put "$build/app/icons/${size}x${size}/nupika.png" "$icon"
     done
-    make_folder "$data_home/icons/hicolor/scalable/apps"
-    nupika_put "$nupika_root/ui/icons/nupika.svg" "$data_home/icons/hicolor/scalable/apps/nupika.svg"
+    icon=$(icon_file scalable svg)
+    make_folder "$(dirname "$icon")"
+    nupika_put "$nupika_root/ui/icons/nupika.svg" "$icon"
 
     make_folder "$(dirname "$metainfo")"
     nupika_put "$nupika_root/app/nupika.metainfo.xml" "$metainfo"

@@ -85,19 +85,22 @@ nupika_list_csv() {
     nupika_in_cp932 "$csv" "$scratch"
 }
 
-# Prints list $1 itself when it is in code page 932, or else a copy of it in
-# code page 932 made in folder $2 with the same time stamp. A list is taken
-# for UTF-8 when it starts with UTF-8's byte-order mark, or when it holds
-# bytes beyond ASCII and all of them read as UTF-8, which code page 932
+# Whether list $1 is in UTF-8: it starts with UTF-8's byte-order mark, or it
+# holds bytes beyond ASCII and all of them read as UTF-8, which code page 932
 # Japanese text of any length practically never does.
+nupika_is_utf8() {
+    local csv=$1
+    [ "$(head -c 3 "$csv" | od -An -tx1 | tr -d ' ')" = efbbbf ] && return 0
+    LC_ALL=C grep -q -m 1 $'[\x80-\xff]' "$csv" && iconv -f UTF-8 -t UTF-8 "$csv" >/dev/null 2>&1
+}
+
+# Prints list $1 itself when it is in code page 932, or else a copy of it in
+# code page 932 made in folder $2 with the same time stamp.
 nupika_in_cp932() {
     local csv=$1 scratch=$2 converted=$2/cp932/KEN_ALL.CSV
-    if [ "$(head -c 3 "$csv" | od -An -tx1 | tr -d ' ')" != efbbbf ]; then
-        if ! LC_ALL=C grep -q -m 1 $'[\x80-\xff]' "$csv" ||
-            ! iconv -f UTF-8 -t UTF-8 "$csv" >/dev/null 2>&1; then
-            echo "$csv"
-            return
-        fi
+    if ! nupika_is_utf8 "$csv"; then
+        echo "$csv"
+        return
     fi
     mkdir -p "$scratch/cp932"
     if ! LC_ALL=C sed '1s/^\xEF\xBB\xBF//' "$csv" | iconv -f UTF-8 -t CP932 >"$converted"; then
