@@ -1,5 +1,10 @@
 #include "BenchSupport.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 namespace bench_support {
@@ -10,6 +15,30 @@ bool RealListPresent(const std::string& path) {
         return false;
     }
     return true;
+}
+
+std::filesystem::path MakeTempFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    return pattern;
+}
+
+double TimeFreshProcess(const char* program, char* const argv[],
+                        const posix_spawn_file_actions_t* actions) {
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (::posix_spawn(&child, program, actions, nullptr, argv, environ) != 0) {
+        return -1.0;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) {
+        return -1.0;
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took.count() : -1.0;
 }
 
 void InitializeInterleaved(int argc, char** argv) {

@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +16,16 @@ namespace bench_support {
 
 // False, with a word on standard error, when Japan Post's list is absent.
 bool RealListPresent(const std::string& path);
+
+// A new, empty folder under the system's temporary folder, named from
+// `prefix`; ends the program when none can be made.
+std::filesystem::path MakeTempFolder(const std::string& prefix);
+
+// Runs `program` with `argv` (and the file actions, when given) in a fresh
+// process and waits for it; returns the seconds from its start to its end,
+// or a negative number when it could not start or did not end with status 0.
+double TimeFreshProcess(const char* program, char* const argv[],
+                        const posix_spawn_file_actions_t* actions = nullptr);
 
 // Initializes Google Benchmark with the repetitions of all benchmarks taking
 // turns, so that a slow spell of the machine does not fall on one alone.

@@ -9,10 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,12 +33,7 @@ constexpr int kManyCodes = 100000;
 class BenchFolder {
   public:
     BenchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "nupika-lookup-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        root_ = pattern;
+        root_ = bench_support::MakeTempFolder("nupika-lookup-bench");
         fs::create_directory(root_ / "data");
         fs::copy_file(NUPIKA_REAL_LIST, root_ / "data" / "KEN_ALL.CSV");
         // The executable's own folder is where it finds the list.
@@ -88,18 +81,14 @@ double TimedRun(const std::vector<std::string>& args, const fs::path& input) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
                                      input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned =
-        ::posix_spawn(&child, folder->Program().c_str(), &actions, nullptr, argv.data(), environ);
+    const double seconds =
+        bench_support::TimeFreshProcess(folder->Program().c_str(), argv.data(), &actions);
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    if (seconds < 0) {
         std::fprintf(stderr, "nupika-lookup did not end with status 0\n");
         std::exit(1);
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return seconds;
 }
 
 void OneCode(benchmark::State& state) {

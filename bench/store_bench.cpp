@@ -11,17 +11,12 @@
 // of its cost on a virtual machine. StartUpLineEnds runs the start-up on the
 // same list with every line ended in another way.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <iconv.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -72,12 +67,7 @@ std::string WithLineEnds(const std::string& list, LineEnds ends) {
 class BenchFolder {
   public:
     explicit BenchFolder(LineEnds ends = LineEnds::CrLf) {
-        std::string pattern = (fs::temp_directory_path() / "nupika-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        root_ = pattern;
+        root_ = bench_support::MakeTempFolder("nupika-bench");
         fs::create_directory(root_ / "data");
         if (ends == LineEnds::CrLf) {
             fs::copy_file(NUPIKA_REAL_LIST, List());
@@ -106,8 +96,10 @@ class BenchFolder {
 constexpr char kStartUpOnce[] = "--nupika-start-up-once";
 constexpr char kIconvDecodeOnce[] = "--nupika-iconv-decode-once";
 
-void StartUpOnce(const BenchFolder& folder) {
-    SearchProgram store(folder.Use());
+// The store's start-up and end in the program folder `root`.
+void StartUpOnce(const fs::path& root) {
+    Application->OverrideExeName((root / "nupika").string());
+    SearchProgram store(0);
     benchmark::DoNotOptimize(store.BuildPrefectureFiles());
 }
 
@@ -141,11 +133,7 @@ long PeakKiB() {
 // the parent before its exec.
 int RunJob(const std::string& job, const fs::path& where) {
     if (job == kStartUpOnce) {
-        Application->OverrideExeName((where / "nupika").string());
-        {
-            SearchProgram store(0);
-            benchmark::DoNotOptimize(store.BuildPrefectureFiles());
-        }
+        StartUpOnce(where);
         std::ofstream(where / "peak_kib") << PeakKiB() << '\n';
         return 0;
     }
@@ -159,30 +147,27 @@ int RunJob(const std::string& job, const fs::path& where) {
 
 // Runs one job in a fresh process of this program; returns the seconds from
 // its start to its end, or a negative number when it failed.
-double TimeFreshProcess(const char* job, const std::string& where) {
+double TimeJob(const char* job, const std::string& where) {
     std::string self = "store_bench";
     std::string flag = job;
     std::string argument = where;
     char* const args[] = {self.data(), flag.data(), argument.data(), nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) {
-        return -1.0;
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took.count() : -1.0;
+    return bench_support::TimeFreshProcess("/proc/self/exe", args);
 }
 
-void TimeFreshProcesses(benchmark::State& state, const char* job, const std::string& where) {
+// Times the job in a fresh process for every iteration, then calls afterEach.
+void TimeFreshProcesses(benchmark::State& state, const char* job, const std::string& where,
+                        const std::function<void()>& afterEach = {}) {
     for (auto _ : state) {
-        const double seconds = TimeFreshProcess(job, where);
+        const double seconds = TimeJob(job, where);
         if (seconds < 0) {
             state.SkipWithError("the fresh process failed");
             break;
         }
         state.SetIterationTime(seconds);
+        if (afterEach) {
+            afterEach();
+        }
     }
 }
 
@@ -191,7 +176,7 @@ void TimeFreshProcesses(benchmark::State& state, const char* job, const std::str
 void StartUp(benchmark::State& state) {
     const BenchFolder folder;
     for (auto _ : state) {
-        StartUpOnce(folder);
+        StartUpOnce(folder.Root());
     }
 }
 BENCHMARK(StartUp)
@@ -218,17 +203,11 @@ BENCHMARK(IconvDecode)
 void ColdStartUp(benchmark::State& state) {
     const BenchFolder folder;
     long peak = 0;
-    for (auto _ : state) {
-        const double seconds = TimeFreshProcess(kStartUpOnce, folder.Root().string());
-        if (seconds < 0) {
-            state.SkipWithError("the fresh process failed");
-            break;
-        }
-        state.SetIterationTime(seconds);
+    TimeFreshProcesses(state, kStartUpOnce, folder.Root().string(), [&] {
         long kib = -1;
         std::ifstream(folder.Root() / "peak_kib") >> kib;
         peak = std::max(peak, kib);
-    }
+    });
     state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
 }
 BENCHMARK(ColdStartUp)
@@ -253,7 +232,7 @@ BENCHMARK(ColdIconvDecode)
 void StartUpLineEnds(benchmark::State& state, LineEnds ends) {
     const BenchFolder folder(ends);
     for (auto _ : state) {
-        StartUpOnce(folder);
+        StartUpOnce(folder.Root());
     }
 }
 const struct {
