@@ -59,6 +59,14 @@ std::optional<char> Digit(char16_t c) {
     return std::nullopt;
 }
 
+// Bytes of the UTF-8 sequence that its first byte at text[i] announces, as
+// far as the text goes.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::size_t length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    return std::min(length, text.size() - i);
+}
+
 std::string Escaped(unsigned char byte) {
     char text[5];
     std::snprintf(text, sizeof text, "\\x%02X", byte);
@@ -123,13 +131,8 @@ std::string PrintableLine(std::string_view bytes, TextCoding coding) {
     // its character, anything else byte by byte.
     for (std::size_t pos = 0; pos < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[pos]);
-        std::size_t length = 1;
-        if (coding == TextCoding::Utf8) {
-            length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        } else if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) {
-            length = 2;
-        }
-        length = std::min(length, bytes.size() - pos);
+        const std::size_t length = coding == TextCoding::Utf8 ? Utf8SequenceLength(bytes, pos)
+                                                              : AnsiCharacterLength(bytes, pos);
         const std::string_view piece = bytes.substr(pos, length);
         const auto decoded = DecodeInputLine(piece, coding);
         // C0 and C1 controls could steer a terminal; they are shown as bytes.

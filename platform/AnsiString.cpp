@@ -135,18 +135,12 @@ AnsiString WideToAnsi(std::u16string_view wide) {
     return out;
 }
 
-namespace {
-
-// Bytes of the character at text[i]: two for a lead byte with its trail byte,
-// else one, as decoding cuts them.
-std::size_t CharacterLength(std::string_view text, std::size_t i) {
+std::size_t AnsiCharacterLength(std::string_view text, std::size_t i) {
     const auto b = static_cast<unsigned char>(text[i]);
     return IsLead(b) && i + 1 < text.size() && IsTrailByte(static_cast<unsigned char>(text[i + 1]))
                ? 2
                : 1;
 }
-
-}  // namespace
 
 bool RoundTripsUnchanged(std::string_view ansi) {
     const auto* in = reinterpret_cast<const unsigned char*>(ansi.data());
@@ -182,7 +176,7 @@ void ReplaceAllAnsi(AnsiString& text, std::string_view from, std::string_view to
             out += to;
             i += from.size();
         } else {
-            const std::size_t length = CharacterLength(text, i);
+            const std::size_t length = AnsiCharacterLength(text, i);
             out.append(text, i, length);
             i += length;
         }

@@ -23,6 +23,10 @@ void WideToAnsiInto(std::u16string_view wide, AnsiString& out);
 // Appends the encoded text to what `out` holds already.
 void AppendWideAsAnsi(std::u16string_view wide, AnsiString& out);
 
+// Bytes of the character at text[i], as decoding cuts them: two for a lead
+// byte followed by a trail byte, else one.
+std::size_t AnsiCharacterLength(std::string_view text, std::size_t i);
+
 // Whether decoding the bytes and encoding the text again gives the very same
 // bytes: every character maps, and to the one form the encoder writes for it.
 // Bytes that do not map, lead bytes without their trail byte, and the
