@@ -5,6 +5,8 @@
 #   scripts/install.sh [path/to/ken_all.zip | KEN_ALL.CSV]   install, or update in place
 #   scripts/install.sh --uninstall                           remove what install made
 #
+# A list is checked before anything is written: a zip cut short or damaged, or
+# no postal list, ends the script with status 2 and the installed list kept.
 # Without a list the program gets the small sample list in data/. Everything
 # goes under ${XDG_DATA_HOME:-~/.local/share}:
 #   nupika/                               the folder the program runs from, with
@@ -17,6 +19,7 @@
 # folder instead of setting up and building in Release (the tests do this).
 set -euo pipefail
 
+# shellcheck source=program_folder.sh
 . "$(dirname "$0")/program_folder.sh"
 
 usage() {

@@ -9,6 +9,8 @@ set -euo pipefail
 source_dir=$1
 build=$2
 install=$source_dir/scripts/install.sh
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
 
 scratch=$(mktemp -d)
 program_pid=
@@ -17,11 +19,6 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # The quoting rules of a launcher's Exec= meet this home's name. (A % is
 # doubled there as the rules ask, but GLib's launchers look for the program
@@ -37,25 +34,11 @@ launcher=$share/applications/nupika.desktop
 mkdir -p "$share/applications" "$share/icons/hicolor/48x48/apps" "$HOME/Documents"
 printf '[Desktop Entry]\nType=Application\nName=Other\nExec=true\n' >"$share/applications/other.desktop"
 echo png >"$share/icons/hicolor/48x48/apps/other.png"
-# A folder's time changes with its entries; its entries are what count.
-snapshot() {
-    find "$HOME" \( -type d -printf '%P %y %m\n' \) -o -printf '%P %y %s %m %T@\n' | sort
-}
 before=$(snapshot)
 
 about_line() { # the n-th line of the installed about.dat, in UTF-8
     sed -n "${1}p" "$program/data/about.dat" | tr -d '\r' | iconv -f CP932 -t UTF-8
 }
-
-echo "== a list that is none: nothing is written"
-echo "not a zip" >"$scratch/broken.zip"
-for bad in "$scratch/missing.zip" "$scratch/broken.zip"; do
-    status=0
-    "$install" --from-build "$build" "$bad" 2>"$scratch/err" || status=$?
-    [ "$status" = 2 ] || fail "install of $bad ended with $status, not 2"
-    [ -s "$scratch/err" ] || fail "install of $bad said nothing"
-    [ "$(snapshot)" = "$before" ] || fail "install of $bad changed the home"
-done
 
 echo "== first install, with the sample list"
 "$install" --from-build "$build"
