@@ -153,15 +153,27 @@ nupika_in_cp932() {
     echo "$converted"
 }
 
+# The files that nupika_lay_out writes, relative to the folder.
+nupika_laid_out_files=(nupika nupika-lookup data/KEN_ALL.CSV data/about.dat 最新版のダウンロード.html)
+
 # Lays out folder $1 with the executables of build folder $2 and the list's
-# KEN_ALL.CSV $3. Files there are replaced, others are left alone.
+# KEN_ALL.CSV $3. Files there are replaced, others are left alone. With no $3
+# the folder keeps its list and the date of it in about.dat, whose version line
+# is renewed.
 nupika_lay_out() {
-    local folder=$1 build=$2 csv=$3
+    local folder=$1 build=$2 csv=$3 about=$1/data/about.dat
     mkdir -p "$folder/data"
     nupika_put "$build/app/nupika" "$folder/nupika"
     nupika_put "$build/cli/nupika-lookup" "$folder/nupika-lookup"
-    nupika_put "$csv" "$folder/data/KEN_ALL.CSV"
-    nupika_about_lines "$csv" >"$folder/data/about.dat.new"
-    mv -f "$folder/data/about.dat.new" "$folder/data/about.dat"
+    if [ -n "$csv" ]; then
+        nupika_put "$csv" "$folder/data/KEN_ALL.CSV"
+        nupika_about_lines "$csv" >"$about.new"
+    else
+        {
+            head -n 1 "$nupika_root/data/about.dat"
+            if [ -f "$about" ]; then tail -n +2 "$about"; fi
+        } >"$about.new"
+    fi
+    mv -f "$about.new" "$about"
     nupika_put "$nupika_root/data/最新版のダウンロード.html" "$folder/最新版のダウンロード.html"
 }
