@@ -3,10 +3,14 @@
 # application menu; no root rights needed beyond setting up packages.
 #
 #   scripts/install.sh [path/to/ken_all.zip | KEN_ALL.CSV]   install, or update in place
-#   scripts/install.sh --uninstall                           remove what install made
+#   scripts/install.sh --uninstall                           remove what install wrote
 #
-# Without a list the program gets the small sample list in data/. Everything
-# goes under ${XDG_DATA_HOME:-~/.local/share}:
+# A list is checked before anything is written: a zip cut short or damaged, or
+# no postal list, ends the script with status 2 and the installed list kept.
+# Without a list a first install gets the small sample list in data/, and an
+# update keeps the installed list. Uninstalling where nothing is installed
+# says so and ends with status 0. Everything goes under
+# ${XDG_DATA_HOME:-~/.local/share}:
 #   nupika/                               the folder the program runs from, with
 #                                         the command-line companion nupika-lookup
 #   applications/nupika.desktop           the launcher
@@ -17,6 +21,7 @@
 # folder instead of setting up and building in Release (the tests do this).
 set -euo pipefail
 
+# shellcheck source=program_folder.sh
 . "$(dirname "$0")/program_folder.sh"
 
 usage() {
@@ -61,12 +66,29 @@ for size in "${icon_sizes[@]}"; do
     icons+=("$(icon_file "${size}x${size}" png)")
 done
 icons+=("$(icon_file scalable svg)")
-# The folders that install made outside the program folder, one a line, so
-# that uninstall removes them again (when empty) and no folder it did not make.
+# What install wrote, so that uninstall removes just that and leaves alone
+# whatever else the user keeps there: the files, one a line, and the folders
+# that it made, one a line. Earlier installs noted only the folders outside
+# the program folder, and removed that folder whole: such an install is taken
+# as having written this one's files and made the program folder.
+installed_files=$program/.installed-files
 made_folders=$program/.made-folders
 
-# Makes the folder $1 with its missing parents and notes every one it made
-# (the program folder itself goes whole, it needs no note).
+# Whether the install in place is an earlier one, which noted no files.
+earlier_install() {
+    [ -f "$made_folders" ] && [ ! -f "$installed_files" ]
+}
+
+# The files this install writes.
+files_to_install() {
+    local file
+    for file in "${nupika_laid_out_files[@]}"; do
+        echo "$program/$file"
+    done
+    printf '%s\n' "$launcher" "${icons[@]}" "$metainfo"
+}
+
+# Makes the folder $1 with its missing parents and notes every one it made.
 make_folder() {
     local folder=$1 missing=()
     while [ ! -d "$folder" ]; do
@@ -75,8 +97,16 @@ make_folder() {
     done
     mkdir -p "$1"
     for folder in "${missing[@]}"; do
-        [ "$folder" = "$program" ] || echo "$folder" >>"$made_folders"
+        echo "$folder" >>"$made_folders"
     done
+}
+
+# Notes the files this install writes before it writes them, beside those that
+# an earlier install noted, so that an install cut short is removed whole too.
+note_files_to_install() {
+    { [ ! -f "$installed_files" ] || cat "$installed_files"; files_to_install; } |
+        sort -u >"$installed_files.new"
+    mv -f "$installed_files.new" "$installed_files"
 }
 
 # An Exec= value that starts the executable $1 whatever its path holds:
@@ -93,18 +123,50 @@ exec_value() {
     printf '%s' "${path//%/%%}"
 }
 
+# The files that install wrote, one a line.
+installed_files_list() {
+    if [ -f "$installed_files" ]; then
+        cat "$installed_files"
+    else
+        files_to_install
+    fi
+}
+
+# The folders that install made, one a line, the deepest first.
+made_folders_list() {
+    {
+        [ ! -f "$made_folders" ] || cat "$made_folders"
+        ! earlier_install || printf '%s\n' "$program/data" "$program"
+    } | sort -r -u
+}
+
+# Removes the files that install wrote, then each folder that it made once
+# that is empty. A folder that holds something else stays, and is named.
 do_uninstall() {
-    rm -f "$launcher" "$metainfo" "${icons[@]}"
-    if [ -f "$made_folders" ]; then
-        local folders
-        folders=$(sort -r -u "$made_folders")
-        rm -rf "$program"
-        # Deepest first; a folder that holds something of someone else's stays.
-        while IFS= read -r folder; do
-            [ -z "$folder" ] || rmdir "$folder" 2>/dev/null || true
-        done <<<"$folders"
-    elif [ -e "$program" ]; then
-        echo "$program was not made by this script: left as it is." >&2
+    if [ ! -f "$installed_files" ] && [ ! -f "$made_folders" ]; then
+        echo "ヌピカ is not installed in $data_home: nothing removed."
+        return
+    fi
+    local files folders file folder kept=() inside
+    files=$(installed_files_list)
+    folders=$(made_folders_list)
+    while IFS= read -r file; do
+        [ -z "$file" ] || rm -f -- "$file"
+    done <<<"$files"
+    rm -f "$installed_files" "$made_folders"
+    while IFS= read -r folder; do
+        [ -d "$folder" ] || continue
+        rmdir "$folder" 2>/dev/null && continue
+        # Named once, at the deepest folder that stays.
+        inside=false
+        for file in "${kept[@]}"; do
+            [[ $file != "$folder"/* ]] || inside=true
+        done
+        $inside || echo "Kept $folder: it holds files that ヌピカ did not install."
+        kept+=("$folder")
+    done <<<"$folders"
+    if [ -d "$program" ] && ! grep -Fxq "$program" <<<"$folders" && [ -n "$(ls -A "$program")" ]; then
+        echo "Kept $program: it was there before ヌピカ was installed, and holds files of its own."
     fi
     echo "ヌピカ removed from $data_home."
 }
@@ -119,8 +181,12 @@ do_install() {
     # The list before the build: nothing is built or written for a wrong one.
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
-    local csv build=$from_build
-    csv=$(nupika_list_csv "$list" "$scratch")
+    local csv='' build=$from_build
+    # An update without a list keeps the installed one: the sample is for a
+    # first install.
+    if [ -n "$list" ] || [ ! -f "$program/data/KEN_ALL.CSV" ]; then
+        csv=$(nupika_list_csv "$list" "$scratch")
+    fi
     if [ -z "$build" ]; then
         build=$nupika_release_build
         nupika_build "$build"
@@ -132,8 +198,11 @@ do_install() {
         fi
     done
 
-    make_folder "$program"
-    touch "$made_folders"
+    if earlier_install; then
+        printf '%s\n' "$program/data" "$program" >>"$made_folders"
+    fi
+    make_folder "$program/data"
+    note_files_to_install
     nupika_lay_out "$program" "$build" "$csv"
 
     make_folder "$(dirname "$launcher")"
@@ -157,6 +226,7 @@ do_install() {
     make_folder "$(dirname "$metainfo")"
     nupika_put "$nupika_root/app/nupika.metainfo.xml" "$metainfo"
 
+    [ -n "$csv" ] || echo "Kept the installed list $program/data/KEN_ALL.CSV (give a list to replace it)."
     echo "ヌピカ installed in $program; its launcher is $launcher."
 }
 

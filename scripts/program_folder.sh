@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # its variables are for the scripts that source it
 # Building ヌピカ and laying out a folder it runs from, shared by run.sh,
 # install.sh and screenshot.sh. Source it; it only defines functions.
 #
@@ -56,33 +57,74 @@ nupika_about_lines() {
         iconv -f UTF-8 -t CP932
 }
 
-# Prints the KEN_ALL.CSV of list $1: our sample in data/ for none, the file
-# itself for a CSV, or the one unpacked from Japan Post's zip into the empty
-# folder $2. The unpacked file keeps the entry's time stamp, which dates the
-# list. Japan Post's UTF-8 edition (utf_ken_all.zip) is turned into code page
-# 932 there, the only coding the program reads. Ends the script with status 2
-# when the zip holds no list.
+# Prints the KEN_ALL.CSV of list $1, checked, in code page 932: our sample in
+# data/ for none, the file itself for a CSV, or the one unpacked from Japan
+# Post's zip into the empty folder $2. Ends the script with status 2, and one
+# line why, when the list is none.
 nupika_list_csv() {
-    local list=$1 scratch=$2 csv
+    local list=$1 scratch=$2
     case "$list" in
         "")
-            echo "$nupika_root/data/KEN_ALL.CSV"
-            return ;;
+            echo "$nupika_root/data/KEN_ALL.CSV" ;;
         *.zip | *.ZIP)
-            if ! (cd "$scratch" && cmake -E tar xf "$list"); then
-                echo "Cannot unpack $list (give Japan Post's ken_all.zip or KEN_ALL.CSV)" >&2
-                exit 2
-            fi
-            csv=$(find "$scratch" -maxdepth 2 -type f \( -iname 'KEN_ALL.CSV' -o -iname 'utf_ken_all.csv' \) |
-                sort | head -n 1)
-            if [ -z "$csv" ]; then
-                echo "$list holds no KEN_ALL.CSV" >&2
-                exit 2
-            fi ;;
+            nupika_unzip_list "$list" "$scratch" 15 KEN_ALL.CSV utf_ken_all.csv ;;
         *)
-            csv=$list ;;
+            nupika_checked_list "$list" "$list" "$scratch" 15 ;;
     esac
-    nupika_in_cp932 "$csv" "$scratch"
+}
+
+# Prints the list unpacked from zip $1 into the empty folder $2, checked as
+# nupika_checked_list does with $3 fields: the first of the entries named $4...
+# that the zip holds, matched exactly; nothing else of the zip is unpacked.
+# Ends the script with status 2, and one line why, when the zip is cut short
+# or damaged, holds none of them, or holds no list.
+nupika_unzip_list() {
+    local zip=$1 scratch=$2 fields=$3 entry
+    shift 3
+    mkdir -p "$scratch/unzipped"
+    entry=$(python3 "$nupika_root/scripts/unzip_entry.py" "$zip" "$scratch/unzipped" "$@") || exit 2
+    nupika_checked_list "$scratch/unzipped/$entry" "$entry in $zip" "$scratch" "$fields"
+}
+
+# Ends the script with status 2 and the one-line reason $1.
+nupika_refuse() {
+    echo "$1" >&2
+    exit 2
+}
+
+# Prints list $1 (named $2 in messages) in code page 932 once it is found to
+# be a list: not empty, in code page 932 or else in UTF-8 (turned into code
+# page 932 in folder $3), decoding whole, with $4 fields on its first line.
+# Ends the script with status 2, and one line why, when it is not.
+nupika_checked_list() {
+    local csv=$1 name=$2 scratch=$3 fields=$4 found
+    [ -s "$csv" ] || nupika_refuse "$name is empty: give the list as Japan Post publishes it"
+    csv=$(nupika_in_cp932 "$csv" "$name" "$scratch") || exit 2
+    if nupika_is_euc_jp "$csv"; then
+        nupika_refuse "$name is in EUC-JP: give the list as Japan Post publishes it (code page 932, or its UTF-8 edition)"
+    fi
+    iconv -f CP932 -t UTF-8 "$csv" >/dev/null 2>&1 ||
+        nupika_refuse "$name is neither in code page 932 nor in UTF-8: give the list as Japan Post publishes it"
+    found=$(nupika_field_count "$csv")
+    [ "$found" = "$fields" ] ||
+        nupika_refuse "$name is no postal list: its first line has $found fields, not $fields"
+    echo "$csv"
+}
+
+# The number of fields on the first line of list $1, split at the commas
+# outside quotes (no character of code page 932 holds a quote or comma byte).
+# A line of a list is short: only its first bytes are read.
+nupika_field_count() {
+    local commas
+    commas=$(head -c 4096 "$1" | head -n 1 | LC_ALL=C sed 's/"[^"]*"//g' | LC_ALL=C tr -cd , | wc -c)
+    echo $((commas + 1))
+}
+
+# Whether list $1 holds bytes beyond ASCII and all of them read as EUC-JP,
+# which code page 932 Japanese text practically never does: its kana and most
+# of its kanji start with bytes that EUC-JP does not use.
+nupika_is_euc_jp() {
+    LC_ALL=C grep -q -m 1 $'[\x80-\xff]' "$1" && iconv -f EUC-JP -t UTF-8 "$1" >/dev/null 2>&1
 }
 
 # Whether list $1 is in UTF-8: it starts with UTF-8's byte-order mark, or it
@@ -94,32 +136,44 @@ nupika_is_utf8() {
     LC_ALL=C grep -q -m 1 $'[\x80-\xff]' "$csv" && iconv -f UTF-8 -t UTF-8 "$csv" >/dev/null 2>&1
 }
 
-# Prints list $1 itself when it is in code page 932, or else a copy of it in
-# code page 932 made in folder $2 with the same time stamp.
+# Prints list $1 (named $2 in messages) itself when it is not in UTF-8, or
+# else a copy of it in code page 932 made in folder $3 with the same time
+# stamp. Ends the script with status 2 when code page 932 cannot hold it.
 nupika_in_cp932() {
-    local csv=$1 scratch=$2 converted=$2/cp932/KEN_ALL.CSV
+    local csv=$1 name=$2 scratch=$3 converted=$3/cp932/KEN_ALL.CSV
     if ! nupika_is_utf8 "$csv"; then
         echo "$csv"
         return
     fi
     mkdir -p "$scratch/cp932"
-    if ! LC_ALL=C sed '1s/^\xEF\xBB\xBF//' "$csv" | iconv -f UTF-8 -t CP932 >"$converted"; then
-        echo "$csv is in UTF-8 and holds characters that code page 932 cannot hold (give Japan Post's ken_all.zip or KEN_ALL.CSV)" >&2
-        exit 2
+    if ! LC_ALL=C sed '1s/^\xEF\xBB\xBF//' "$csv" | iconv -f UTF-8 -t CP932 >"$converted" 2>/dev/null; then
+        nupika_refuse "$name is in UTF-8 and holds characters that code page 932 cannot hold (give Japan Post's ken_all.zip or KEN_ALL.CSV)"
     fi
     touch -r "$csv" "$converted"
     echo "$converted"
 }
 
+# The files that nupika_lay_out writes, relative to the folder.
+nupika_laid_out_files=(nupika nupika-lookup data/KEN_ALL.CSV data/about.dat 最新版のダウンロード.html)
+
 # Lays out folder $1 with the executables of build folder $2 and the list's
-# KEN_ALL.CSV $3. Files there are replaced, others are left alone.
+# KEN_ALL.CSV $3. Files there are replaced, others are left alone. With no $3
+# the folder keeps its list and the date of it in about.dat, whose version line
+# is renewed.
 nupika_lay_out() {
-    local folder=$1 build=$2 csv=$3
+    local folder=$1 build=$2 csv=$3 about=$1/data/about.dat
     mkdir -p "$folder/data"
     nupika_put "$build/app/nupika" "$folder/nupika"
     nupika_put "$build/cli/nupika-lookup" "$folder/nupika-lookup"
-    nupika_put "$csv" "$folder/data/KEN_ALL.CSV"
-    nupika_about_lines "$csv" >"$folder/data/about.dat.new"
-    mv -f "$folder/data/about.dat.new" "$folder/data/about.dat"
+    if [ -n "$csv" ]; then
+        nupika_put "$csv" "$folder/data/KEN_ALL.CSV"
+        nupika_about_lines "$csv" >"$about.new"
+    else
+        {
+            head -n 1 "$nupika_root/data/about.dat"
+            if [ -f "$about" ]; then tail -n +2 "$about"; fi
+        } >"$about.new"
+    fi
+    mv -f "$about.new" "$about"
     nupika_put "$nupika_root/data/最新版のダウンロード.html" "$folder/最新版のダウンロード.html"
 }

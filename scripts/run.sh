@@ -6,6 +6,7 @@
 #                                       or the UTF-8 edition utf_ken_all.zip)
 set -euo pipefail
 
+# shellcheck source=program_folder.sh
 . "$(dirname "$0")/program_folder.sh"
 
 # A window program with nowhere to show its window only aborts, and only after

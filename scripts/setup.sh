@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake git
+    build-essential cmake git python3
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
     fonts-ipafont-gothic
     libgtest-dev libgmock-dev libbenchmark-dev

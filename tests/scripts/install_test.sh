@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/install.sh in a home of its own: install with the sample list, start
 # the program through its launcher, install again with other lists (updated in
-# place), uninstall, and find the home as it was.
+# place) and with none (the list kept), uninstall, and find the home as it was,
+# with the user's own files in the folders install used.
 #
 #   install_test.sh <source folder> <build folder holding app/nupika, cli/nupika-lookup and app/icons>
 set -euo pipefail
@@ -9,6 +10,8 @@ set -euo pipefail
 source_dir=$1
 build=$2
 install=$source_dir/scripts/install.sh
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
 
 scratch=$(mktemp -d)
 program_pid=
@@ -17,11 +20,6 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # The quoting rules of a launcher's Exec= meet this home's name. (A % is
 # doubled there as the rules ask, but GLib's launchers look for the program
@@ -37,25 +35,11 @@ launcher=$share/applications/nupika.desktop
 mkdir -p "$share/applications" "$share/icons/hicolor/48x48/apps" "$HOME/Documents"
 printf '[Desktop Entry]\nType=Application\nName=Other\nExec=true\n' >"$share/applications/other.desktop"
 echo png >"$share/icons/hicolor/48x48/apps/other.png"
-# A folder's time changes with its entries; its entries are what count.
-snapshot() {
-    find "$HOME" \( -type d -printf '%P %y %m\n' \) -o -printf '%P %y %s %m %T@\n' | sort
-}
 before=$(snapshot)
 
 about_line() { # the n-th line of the installed about.dat, in UTF-8
     sed -n "${1}p" "$program/data/about.dat" | tr -d '\r' | iconv -f CP932 -t UTF-8
 }
-
-echo "== a list that is none: nothing is written"
-echo "not a zip" >"$scratch/broken.zip"
-for bad in "$scratch/missing.zip" "$scratch/broken.zip"; do
-    status=0
-    "$install" --from-build "$build" "$bad" 2>"$scratch/err" || status=$?
-    [ "$status" = 2 ] || fail "install of $bad ended with $status, not 2"
-    [ -s "$scratch/err" ] || fail "install of $bad said nothing"
-    [ "$(snapshot)" = "$before" ] || fail "install of $bad changed the home"
-done
 
 echo "== first install, with the sample list"
 "$install" --from-build "$build"
@@ -131,12 +115,54 @@ for case in "ken_all.zip:zip/KEN_ALL.CSV:2024年12月28日版" "KEN_ALL.CSV:KEN_
     desktop-file-validate "$launcher"
 done
 
-echo "== uninstall: the home as it was"
-"$install" --uninstall
+echo "== install again without a list, as after pulling a new version: the list stays"
+# The version line is the new one's, the list's date line stays.
+{
+    printf 'ヌピカ 4.0.0\r\n' | iconv -f UTF-8 -t CP932
+    tail -n +2 "$program/data/about.dat"
+} >"$scratch/about.dat"
+cp "$scratch/about.dat" "$program/data/about.dat"
+"$install" --from-build "$build" >"$scratch/out"
+cmp -s "$program/data/KEN_ALL.CSV" "$scratch/utf8-in-cp932.csv" || fail "the installed list was replaced"
+[ "$(about_line 1)" = "$(head -n 1 "$source_dir/data/about.dat" | tr -d '\r' | iconv -f CP932 -t UTF-8)" ] ||
+    fail "the version line stayed $(about_line 1)"
+[ "$(about_line 2)" = "郵便番号データ：2025年2月1日版" ] || fail "database line is $(about_line 2)"
+grep -qF "Kept the installed list" "$scratch/out" || fail "no word of the list kept: $(cat "$scratch/out")"
+
+echo "== uninstall: the home as it was, the user's files in folders install made kept"
+# A folder that install made, holding a file of the user's.
+user_icon=$share/icons/hicolor/scalable/apps/mine.svg
+echo svg >"$user_icon"
+"$install" --uninstall >"$scratch/out"
+[ -f "$user_icon" ] || fail "uninstall removed the user's $user_icon"
+grep -qF "Kept $(dirname "$user_icon")" "$scratch/out" || fail "no word of the folder kept: $(cat "$scratch/out")"
+[ "$(grep -c Kept "$scratch/out")" = 1 ] || fail "kept folders said more than once: $(cat "$scratch/out")"
+rm -r "$share/icons/hicolor/scalable"
 [ "$(snapshot)" = "$before" ] || fail "uninstall left the home changed:
 $(diff <(echo "$before") <(snapshot))"
-"$install" --uninstall >/dev/null
+"$install" --uninstall >"$scratch/out"
 [ "$(snapshot)" = "$before" ] || fail "a second uninstall changed the home"
+grep -qF "not installed" "$scratch/out" || fail "a second uninstall did not say nothing was installed: $(cat "$scratch/out")"
+
+echo "== a program folder of the user's: uninstall removes only what install wrote there"
+mkdir "$program"
+echo notes >"$program/mine.txt"
+before_mine=$(snapshot)
+"$install" --from-build "$build" >/dev/null
+"$install" --uninstall >"$scratch/out"
+[ "$(snapshot)" = "$before_mine" ] || fail "uninstall did not leave the user's folder as it was:
+$(diff <(echo "$before_mine") <(snapshot))"
+grep -qF "Kept $program" "$scratch/out" || fail "no word of the program folder kept: $(cat "$scratch/out")"
+rm -r "$program"
+
+echo "== an install by an earlier version, which noted only the folders outside its own: removed whole"
+"$install" --from-build "$build" >/dev/null
+grep -vxF -e "$program" -e "$program/data" "$program/.made-folders" >"$scratch/made" || true
+mv "$scratch/made" "$program/.made-folders"
+rm "$program/.installed-files"
+"$install" --uninstall >/dev/null
+[ "$(snapshot)" = "$before" ] || fail "uninstall of an earlier install left the home changed:
+$(diff <(echo "$before") <(snapshot))"
 
 echo "== into a data home that did not exist: made, and removed again"
 export XDG_DATA_HOME="$scratch/new/share"

@@ -1,0 +1,53 @@
+"""Unpacks one entry of a zip, for program_folder.sh.
+
+    python3 unzip_entry.py ZIP FOLDER NAME...
+
+Unpacks the first of the entries NAME... that ZIP holds, matched exactly with
+its path in the zip, into FOLDER/NAME and prints NAME. Nothing else of the zip
+is unpacked, so no name in it can reach outside FOLDER, and the entry's CRC is
+checked as it is read, so a download cut short or damaged is refused. The file
+keeps the entry's time stamp. On failure: one line why and status 2.
+"""
+
+import os
+import shutil
+import sys
+import time
+import zipfile
+
+
+def refuse(reason):
+    print(reason, file=sys.stderr)
+    sys.exit(2)
+
+
+def unpack(path, folder, names):
+    with zipfile.ZipFile(path) as archive:
+        held = [info.filename for info in archive.infolist()]
+        name = next((name for name in names if name in held), None)
+        if name is None:
+            refuse(f"{path} holds no {' or '.join(names)}: give the zip as Japan Post publishes it")
+        if held.count(name) > 1:
+            refuse(f"{path} holds {name} more than once: give the zip as Japan Post publishes it")
+        info = archive.getinfo(name)
+        target = os.path.join(folder, name)
+        with archive.open(info) as entry, open(target, "xb") as out:
+            shutil.copyfileobj(entry, out)
+    # A zip's time has no zone: it is local time, as unpackers take it.
+    stamp = time.mktime(info.date_time + (0, 0, -1))
+    os.utime(target, (stamp, stamp))
+    return name
+
+
+def main():
+    path, folder, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+    try:
+        name = unpack(path, folder, names)
+    except OSError as error:
+        refuse(f"Cannot unpack {path}: {error.strerror or error}")
+    except Exception as error:  # zipfile and its decompressors fail in many kinds
+        refuse(f"{path} is cut short or damaged ({error}): download it again")
+    print(name)
+
+
+main()
