@@ -67,6 +67,10 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
     return std::min(length, text.size() - i);
 }
 
+std::size_t CharacterLength(std::string_view text, std::size_t i, TextCoding coding) {
+    return coding == TextCoding::Utf8 ? Utf8SequenceLength(text, i) : AnsiCharacterLength(text, i);
+}
+
 std::string Escaped(unsigned char byte) {
     char text[5];
     std::snprintf(text, sizeof text, "\\x%02X", byte);
@@ -131,8 +135,7 @@ std::string PrintableLine(std::string_view bytes, TextCoding coding) {
     // its character, anything else byte by byte.
     for (std::size_t pos = 0; pos < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[pos]);
-        const std::size_t length = coding == TextCoding::Utf8 ? Utf8SequenceLength(bytes, pos)
-                                                              : AnsiCharacterLength(bytes, pos);
+        const std::size_t length = CharacterLength(bytes, pos, coding);
         const std::string_view piece = bytes.substr(pos, length);
         const auto decoded = DecodeInputLine(piece, coding);
         // C0 and C1 controls could steer a terminal; they are shown as bytes.
@@ -147,4 +150,16 @@ std::string PrintableLine(std::string_view bytes, TextCoding coding) {
         }
     }
     return shown;
+}
+
+std::string_view LineStart(std::string_view bytes, std::size_t most, TextCoding coding) {
+    std::size_t end = 0;
+    while (end < bytes.size()) {
+        const std::size_t next = end + CharacterLength(bytes, end, coding);
+        if (next > most) {
+            break;
+        }
+        end = next;
+    }
+    return bytes.substr(0, end);
 }

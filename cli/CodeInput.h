@@ -24,3 +24,7 @@ bool IsBlankLine(std::u16string_view text);
 // coding as they are, control characters and bytes the coding does not hold
 // as \xNN.
 std::string PrintableLine(std::string_view bytes, TextCoding coding);
+
+// The first bytes of a line, at most `most` of them, ending where a character
+// of the coding ends: the start of a line too long to be shown whole.
+std::string_view LineStart(std::string_view bytes, std::size_t most, TextCoding coding);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +284,20 @@ TEST_F(DesktopScenario, WithoutDataFolderEachFatalBoxWaitsForTheUser) {
     D().Keys({"Return"});
 
     ExpectCleanEnd(*program, folder);
+    EXPECT_FALSE(fs::exists(folder.Root() / "data"));
+}
+
+TEST_F(DesktopScenario, OneStopSignalDuringTheFatalBoxesEndsTheProgram) {
+    ProgramFolder folder(List::None);
+    auto program = folder.Start(D());
+    ASSERT_FALSE(ActiveBox(*program, "^例外 - ヌピカ$").empty()) << "no fatal error box at start";
+
+    // The session's end: the box of the list closes, and no later box waits
+    // for the user who has gone.
+    ASSERT_EQ(::kill(program->Pid(), SIGTERM), 0);
+    const auto status = program->WaitForExit(1s);
+    ASSERT_TRUE(status.has_value()) << "still running 1 s after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
     EXPECT_FALSE(fs::exists(folder.Root() / "data"));
 }
 
