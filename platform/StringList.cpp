@@ -183,6 +183,7 @@ int ReadConvertingUtf8(int fd, std::size_t size, std::string& ansi) {
     ReadBuffer buffer(kReadChunk);
     Utf8ToAnsi converter;
     ansi.clear();
+    ansi.reserve(size);  // no character takes more bytes in code page 932
     for (std::size_t offset = 0; offset < size;) {
         const ssize_t got =
             ReadAt(fd, buffer.data(), std::min(buffer.size(), size - offset), offset);
