@@ -19,6 +19,25 @@ constexpr int kListCity = 7;
 constexpr int kListTown = 8;
 constexpr int kListFieldsUsed = kListTown + 1;
 
+// Characters a line of the national list may have. Japan Post's longest have
+// a few hundred; a longer line is refused before it is held whole, so that a
+// file of junk without line breaks costs no more memory than a list.
+#ifndef NUPIKA_LONGEST_LIST_LINE
+#define NUPIKA_LONGEST_LIST_LINE 16384
+#endif
+constexpr std::size_t kLongestListLine = NUPIKA_LONGEST_LIST_LINE;
+
+[[noreturn]] void ThrowLineTooLong() {
+    throw EStringListError(u"行が長すぎます（" + Utf8ToWide(std::to_string(kLongestListLine)) +
+                           u" 文字を超えています）。全国一括データが正しいか確かめてください");
+}
+
+// A failure of the list's line `number` (from 1), named so for the user.
+EStringListError OnListLine(int number, const EStringListError& failure) {
+    return EStringListError(u"KEN_ALL.CSV の " + Utf8ToWide(std::to_string(number)) + u" 行目：" +
+                            failure.Message());
+}
+
 // The phrases the split rewrites in a town area, and the code lookup in its
 // answer. Each rewrite is made on the bytes of text that round trips
 // unchanged, else on the decoded text.
@@ -157,7 +176,7 @@ SearchProgram::SearchProgram(WindowHandle ownerHandle)
         // Held before the split writes the cache, so that a copy ending
         // meanwhile on the same folder leaves the cache to us.
         dataLock_ = FolderLock(FileSystemPath(AppDir + "/data"));
-        AllRecords.LoadFromFile(AnsiToWide(AppDir + "/data/KEN_ALL.CSV"));
+        AllRecords.LoadFromFile(AnsiToWide(AppDir + "/data/KEN_ALL.CSV"), Unmarked::Utf8OrAnsi);
     } catch (const Exception& e) {
         ShowFatalError(e, 0);
     }
@@ -216,13 +235,30 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
         };
         // A list still in its file is walked line by line as bytes; one that
         // was decoded already (or came with a byte-order mark) item by item.
-        const bool walked = AllRecords.ForEachAnsiLine([&](std::string_view line) {
-            fields.FromAnsi(line);
-            splitLine();
-        });
-        for (int i = 0; !walked && i < AllRecords.Count(); ++i) {
-            fields.FromWide(AllRecords.Strings(i));
-            splitLine();
+        int line = 0;
+        try {
+            const bool walked = AllRecords.ForEachAnsiLine(
+                [&](std::string_view bytes) {
+                    ++line;
+                    fields.FromAnsi(bytes);
+                    splitLine();
+                },
+                kLongestListLine,
+                [&] {
+                    ++line;
+                    ThrowLineTooLong();
+                });
+            for (int i = 0; !walked && i < AllRecords.Count(); ++i) {
+                line = i + 1;
+                const std::u16string& item = AllRecords.Strings(i);
+                if (item.size() > kLongestListLine) {
+                    ThrowLineTooLong();
+                }
+                fields.FromWide(item);
+                splitLine();
+            }
+        } catch (const EStringListError& e) {
+            throw OnListLine(line, e);
         }
         PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(AppDir, current));
     } catch (const Exception& e) {

@@ -82,9 +82,20 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
-std::string RealListPath() {
-    const std::string path = NUPIKA_REAL_LIST;
+namespace {
+
+std::string IfPresent(const std::string& path) {
     return !path.empty() && fs::exists(path) ? path : std::string();
+}
+
+}  // namespace
+
+std::string RealListPath() {
+    return IfPresent(NUPIKA_REAL_LIST);
+}
+
+std::string RealUtf8ListPath() {
+    return IfPresent(NUPIKA_REAL_UTF8_LIST);
 }
 
 }  // namespace testing_support

@@ -81,6 +81,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Path of Japan Post's unpacked list, or empty when it is absent.
 std::string RealListPath();
+// The same for its UTF-8 edition (utf_ken_all.csv).
+std::string RealUtf8ListPath();
 
 }  // namespace testing_support
 

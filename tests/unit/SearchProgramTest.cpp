@@ -7,10 +7,12 @@
 #include <set>
 
 #include "postal/SearchProgram.h"
+#include "support/SplitOutcome.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using split_outcome::Path;
 using testing_support::A;
 using testing_support::ListLine;
 using testing_support::ReadFile;
@@ -162,6 +164,30 @@ TEST(SearchProgram, ListWithByteOrderMarkSplitsLikeThePlainOne) {
     SearchProgram store(0);
     EXPECT_EQ(U(store.BuildPrefectureFiles()), "北海道\n");
     EXPECT_EQ(CacheFile(run, "北海道"), "0600001,札幌市,北\r\n");
+}
+
+TEST(SearchProgram, Utf8ListWithoutMarkGivesAllThatItsCodePage932FormGives) {
+    // Two prefectures, the phrases the split and the lookup rewrite, full-width
+    // kana, and the characters code page 932 writes in another form (〜 −) or
+    // cannot write at all (é 😀), with each kind of line end.
+    const std::string utf8 =
+        ListLine("0600000", "北海道", "札幌市中央区", "以下に掲載がない場合") + "\r\n" +
+        ListLine("0640941", "北海道", "札幌市中央区", "旭ケ丘（１〜４丁目）") + "\n" +
+        ListLine("0640942", "北海道", "札幌市中央区", "伏見（４００−２番地）") + "\r" +
+        ListLine("0300000", "青森県", "青森市", "ホテル・é😀（次のビルを除く）") + "\r\n";
+    const split_outcome::Outcome fromUtf8 = split_outcome::Run(utf8, Path::AsLoaded);
+    EXPECT_EQ(fromUtf8, split_outcome::Run(WideToAnsi(Utf8ToWide(utf8)), Path::AsLoaded));
+    EXPECT_EQ(fromUtf8, split_outcome::Run(utf8, Path::Decoded));
+    EXPECT_EQ(U(fromUtf8.names), "北海道\n青森県\n");
+    EXPECT_EQ(U(fromUtf8.cache.at("北海道.dat")),
+              "0600000,札幌市中央区,以下に登録がない場合\r\n"
+              "0640941,札幌市中央区,旭ケ丘（１～４丁目）\r\n"
+              "0640942,札幌市中央区,伏見（４００－２番地）\r\n");
+    EXPECT_TRUE(fromUtf8.boxes.empty());
+    EXPECT_EQ(std::vector<AnsiString>(fromUtf8.answers.end() - 4, fromUtf8.answers.end()),
+              (std::vector<AnsiString>{A("北海道札幌市中央区（町域不明）"),
+                                       A("北海道札幌市中央区伏見（４００－２番地）"),
+                                       A("青森県青森市ホテル・??"), A("青森県青森市ホテル・??")}));
 }
 
 TEST(SearchProgram, CopiesOnOneFolderShareTheCacheAndTheLastToEndRemovesIt) {
