@@ -405,6 +405,10 @@ int RunLookup(const std::vector<std::string>& args, LookupStreams& streams) {
     PresenterScope scope(presenter);
     Application->Title = u"ヌピカ";
     SearchProgram store(0);
+    // The window says nothing of a cache left behind; a script is told.
+    store.OnCacheLeft([&streams](const std::u16string& reason) {
+        Report(streams.err) << WideToUtf8(reason) << '\n';
+    });
     const AnsiString prefectures = store.BuildPrefectureFiles();
     if (presenter->failed) {
         return kUsageOrDataError;

@@ -675,6 +675,17 @@ void TStringList::LoadFromFile(std::u16string_view fileName) {
     if (!ToFileSystemName(fileName, path)) {
         ThrowOpenError(fileName, u"ファイル名に使えない文字があります");
     }
+    LoadFromPath(path, fileName);
+}
+
+void TStringList::LoadFromFile(const std::string& path) {
+    if (path.find('\0') != std::string::npos) {
+        ThrowOpenError(Utf8ToWide(path), u"ファイル名に使えない文字があります");
+    }
+    LoadFromPath(path, Utf8ToWide(path));
+}
+
+void TStringList::LoadFromPath(const std::string& path, std::u16string_view fileName) {
     FileDescriptor fd(-1);
     TextEncoding encoding = TextEncoding::Ansi;
     std::size_t markLength = 0;
@@ -712,6 +723,17 @@ void TStringList::SaveToFile(std::u16string_view fileName) const {
     if (!ToFileSystemName(fileName, path)) {
         ThrowCreateError(fileName, u"ファイル名に使えない文字があります");
     }
+    SaveToPath(path, fileName);
+}
+
+void TStringList::SaveToFile(const std::string& path) const {
+    if (path.find('\0') != std::string::npos) {
+        ThrowCreateError(Utf8ToWide(path), u"ファイル名に使えない文字があります");
+    }
+    SaveToPath(path, Utf8ToWide(path));
+}
+
+void TStringList::SaveToPath(const std::string& path, std::u16string_view fileName) const {
     const TextEncoding encoding = encoding_.value_or(TextEncoding::Ansi);
     // A list filled with TryAddAnsi holds its code page 932 file already.
     std::string encoded;
