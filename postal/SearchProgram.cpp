@@ -88,9 +88,10 @@ std::string ListStamp(const TStringList& list) {
 
 // Stores still alive, for the process's exit: a program that ends through
 // exit() (Qt's, when the display goes) destroys none of them.
+// Never destroyed, so that it outlives every exit handler, whenever registered.
 std::set<SearchProgram*>& LivingStores() {
-    static std::set<SearchProgram*> stores;
-    return stores;
+    static auto* const stores = new std::set<SearchProgram*>;
+    return *stores;
 }
 
 // One line of the national list, cut into the fields the split reads, each in
