@@ -38,7 +38,8 @@ constexpr std::string_view kHelp =
     "終了ステータス:\n"
     "  0  すべての郵便番号が見つかった\n"
     "  1  見つからない郵便番号、郵便番号でない行があった（どれも標準エラーに表示）\n"
-    "  2  使い方の誤り、またはデータの誤り（KEN_ALL.CSV がないなど）\n";
+    "  2  使い方の誤り、またはデータの誤り（KEN_ALL.CSV がないなど、同じフォルダーで\n"
+    "     別の KEN_ALL.CSV を読んだヌピカが動いているときも）\n";
 
 struct Options {
     TextCoding coding = TextCoding::Utf8;

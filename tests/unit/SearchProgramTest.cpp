@@ -296,6 +296,32 @@ TEST(SearchProgram, ACopyOnTheSameLinesSharesTheCache) {
     EXPECT_EQ(U(running.GetCities(A("北海道"))), "札幌市\n");
 }
 
+// A copy that cannot take its lock (here: the data folder is not readable to
+// it) stops with the reason and never removes the cache another copy uses.
+TEST(SearchProgram, ACopyWithoutItsLockLeavesTheRunningCopysCacheAlone) {
+    RunFolder run;
+    run.WriteList({ListLine("1000001", "東京都", "千代田区", "千代田")});
+    SearchProgram running(0);
+    running.BuildPrefectureFiles();
+    {
+        testing_support::FilePermissionsHold hold;
+        fs::permissions(run.Data(), fs::perms::owner_write | fs::perms::owner_exec);
+        {
+            SearchProgram later(0);
+            later.BuildPrefectureFiles();
+            ASSERT_EQ(run.Presenter().messages.size(), 1u);
+            const std::u16string& box = run.Presenter().messages[0].text;
+            EXPECT_NE(box.find(u"フォルダー「" + run.Data().u16string() +
+                               u"」を開けません（Permission denied）"),
+                      std::u16string::npos)
+                << WideToUtf8(box);
+        }
+        fs::permissions(run.Data(), fs::perms::owner_all);
+    }
+    EXPECT_EQ(U(running.GetAddresses("1000001")), "東京都千代田区千代田");
+    EXPECT_EQ(run.Presenter().messages.size(), 1u);
+}
+
 // Where the data folder cannot be written to, the box names the folder's
 // creation and its reason, not a cache file that was never the cause.
 TEST(SearchProgram, UnwritableDataFolderNamesTheFoldersCreation) {
