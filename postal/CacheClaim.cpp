@@ -126,45 +126,68 @@ std::string ReadStamp(int cache) {
     return got < 0 ? std::string() : stamp;
 }
 
+[[noreturn]] void LockFailed(const std::string& folder, int error) {
+    Fail(u"フォルダー「" + Shown(folder) + u"」をロックできません", error,
+         u"ロックを使えるファイルシステムにプログラムのフォルダーを置いてください");
+}
+
 }  // namespace
 
 CacheClaim::~CacheClaim() {
     Release();
 }
 
-void CacheClaim::Take(const std::string& dataFolder, const std::string& stamp) {
+bool CacheClaim::Take(const std::string& dataFolder,
+                      const std::function<std::string()>& stampOfList) {
     Release();
-    const std::string cacheFolder = dataFolder + "/" + kCacheName;
+    cacheFolder_ = dataFolder + "/" + kCacheName;
     Descriptor data(::open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (data.get() < 0) {
         Fail(u"フォルダー「" + Shown(dataFolder) + u"」を開けません", errno,
              u"フォルダーがあり、読み取りできることを確かめてください");
     }
-    const auto lockFailed = [&](const std::string& folder, int error) {
-        Fail(u"フォルダー「" + Shown(folder) + u"」をロックできません", error,
-             u"ロックを使えるファイルシステムにプログラムのフォルダーを置いてください");
-    };
     if (const int error = Lock(data.get(), LOCK_EX); error != 0) {
-        lockFailed(dataFolder, error);
+        LockFailed(dataFolder, error);
     }
-    Descriptor cache(OpenCacheFolder(data.get(), cacheFolder));
+    Descriptor cache(OpenCacheFolder(data.get(), cacheFolder_));
     const int alone = Lock(cache.get(), LOCK_EX | LOCK_NB);
     if (alone == 0) {
-        WriteStamp(cache.get(), cacheFolder, stamp);
-    } else if (alone != EWOULDBLOCK) {
-        lockFailed(cacheFolder, alone);
-    } else if (ReadStamp(cache.get()) != stamp) {
+        dataFd_ = data.release();
+        cacheFd_ = cache.release();
+        return true;
+    }
+    if (alone != EWOULDBLOCK) {
+        LockFailed(cacheFolder_, alone);
+    }
+    if (ReadStamp(cache.get()) != stampOfList()) {
         throw EFCreateError(
             u"同じフォルダーで、別の KEN_ALL.CSV を読んだヌピカが動いています（フォルダー「" +
-            Shown(cacheFolder) + u"」を使用中）。そちらを終了してから起動してください");
+            Shown(cacheFolder_) + u"」を使用中）。そちらを終了してから起動してください");
     }
     if (const int error = Lock(cache.get(), LOCK_SH); error != 0) {
-        lockFailed(cacheFolder, error);
+        LockFailed(cacheFolder_, error);
     }
     cacheFd_ = cache.release();
+    return false;
+}
+
+void CacheClaim::Settle(const std::string& stamp) {
+    const Descriptor data(std::exchange(dataFd_, -1));  // released however this ends
+    WriteStamp(cacheFd_, cacheFolder_, stamp);
+    if (const int error = Lock(cacheFd_, LOCK_SH); error != 0) {
+        LockFailed(cacheFolder_, error);
+    }
+}
+
+void CacheClaim::Abandon() noexcept {
+    if (dataFd_ >= 0) {
+        ::close(dataFd_);
+        dataFd_ = -1;
+    }
 }
 
 std::u16string CacheClaim::End(const std::string& dataFolder) noexcept {
+    Abandon();  // our own short lock would keep us waiting below
     const std::string cacheFolder = dataFolder + "/" + kCacheName;
     Descriptor held(std::exchange(cacheFd_, -1));
     const auto left = [&](int error) -> std::u16string {
@@ -204,6 +227,7 @@ std::u16string CacheClaim::End(const std::string& dataFolder) noexcept {
 }
 
 void CacheClaim::Release() noexcept {
+    Abandon();
     if (cacheFd_ >= 0) {
         ::close(cacheFd_);
         cacheFd_ = -1;

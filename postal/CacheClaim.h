@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // One copy's hold on the cache folder data/prefectures, which every copy of the
@@ -24,12 +25,20 @@ class CacheClaim {
     CacheClaim(const CacheClaim&) = delete;
     CacheClaim& operator=(const CacheClaim&) = delete;
 
-    // Claims the cache folder under `dataFolder` (file-system bytes) for a list
-    // whose stamp is `stamp`: makes the folder when it is missing (a symbolic
-    // link in its place is removed, never followed). Throws EFCreateError
-    // naming the step that failed and its reason, or that another copy runs on
-    // another list; the claim is then not held.
-    void Take(const std::string& dataFolder, const std::string& stamp);
+    // Claims the cache folder under `dataFolder` (file-system bytes): makes
+    // the folder when it is missing (a symbolic link in its place is removed,
+    // never followed). A copy alone with the cache gets true and builds it,
+    // holding the short lock until Settle (or Abandon), so that no other copy
+    // decides before the stamp is there. A copy that finds the cache in use
+    // compares `stampOfList()` with its stamp and gets false: it shares.
+    // Throws EFCreateError naming the step that failed and its reason, or
+    // that another copy runs on another list; the claim is then not held.
+    bool Take(const std::string& dataFolder, const std::function<std::string()>& stampOfList);
+    // The cache is built: stamps it with the list it was built from and lets
+    // other copies decide. Throws EFCreateError when the stamp cannot be written.
+    void Settle(const std::string& stamp);
+    // Lets other copies decide without a stamp (they then share nothing).
+    void Abandon() noexcept;
     bool Held() const noexcept { return cacheFd_ >= 0; }
 
     // Ends the claim: removes the cache folder when no other copy holds it.
@@ -46,4 +55,6 @@ class CacheClaim {
     void Release() noexcept;
 
     int cacheFd_ = -1;
+    int dataFd_ = -1;  // the short lock, while a copy alone builds the cache
+    std::string cacheFolder_;
 };

@@ -64,27 +64,47 @@ std::string PrefectureFile(const std::string& appPath, const AnsiString& name) {
 
 // What the cache is built from: the list's lines, as a copy sharing the cache
 // compares them. Lists that differ only in their line ends give the same cache,
-// and the same stamp.
-std::string ListStamp(const TStringList& list) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    std::uint64_t lines = 0;
-    std::uint64_t bytes = 0;
-    const auto add = [&](std::size_t lineHash, std::size_t length) {
-        hash = (hash ^ lineHash) * 0x100000001b3u;
-        ++lines;
-        bytes += length;
-    };
-    const bool walked = list.ForEachAnsiLine(
-        [&](std::string_view line) { add(std::hash<std::string_view>{}(line), line.size()); });
-    for (int i = 0; !walked && i < list.Count(); ++i) {
-        const std::u16string& item = list.Strings(i);
-        add(std::hash<std::u16string_view>{}(item), item.size());
+// and the same stamp. Lines are taken as bytes from a list still in its file,
+// else as its decoded items.
+class ListStamp {
+  public:
+    void AddAnsi(std::string_view line) {
+        Add(std::hash<std::string_view>{}(line), line.size());
+        decoded_ = false;
     }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return std::string(walked ? "KEN_ALL.CSV cp932 " : "KEN_ALL.CSV utf16 ") +
-           std::to_string(lines) + " " + std::to_string(bytes) + " " + hex + "\n";
-}
+    void AddWide(std::u16string_view item) {
+        Add(std::hash<std::u16string_view>{}(item), item.size());
+    }
+    std::string Text() const {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash_));
+        return std::string(decoded_ ? "KEN_ALL.CSV utf16 " : "KEN_ALL.CSV cp932 ") +
+               std::to_string(lines_) + " " + std::to_string(units_) + " " + hex + "\n";
+    }
+
+    // The stamp of a whole list, by a walk of its own.
+    static std::string Of(const TStringList& list) {
+        ListStamp stamp;
+        const bool walked =
+            list.ForEachAnsiLine([&](std::string_view line) { stamp.AddAnsi(line); });
+        for (int i = 0; !walked && i < list.Count(); ++i) {
+            stamp.AddWide(list.Strings(i));
+        }
+        return stamp.Text();
+    }
+
+  private:
+    void Add(std::size_t lineHash, std::size_t units) {
+        hash_ = (hash_ ^ lineHash) * 0x100000001b3u;
+        ++lines_;
+        units_ += units;
+    }
+
+    std::uint64_t hash_ = 0xcbf29ce484222325u;
+    std::uint64_t lines_ = 0;
+    std::uint64_t units_ = 0;
+    bool decoded_ = true;
+};
 
 // Stores still alive, for the process's exit: a program that ends through
 // exit() (Qt's, when the display goes) destroys none of them.
@@ -214,6 +234,8 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     AnsiString current;
     AnsiString names;
     auto addIndexLine = [&] { PrefIndex.Add(AnsiToWide(lowest + "," + highest + "," + current)); };
+    ListStamp stamp;
+    bool building = false;
     try {
         RequireAppDir<EFCreateError>(appPath_, u"data/prefectures");
         // The cache folder's creation fails visibly only at the first save,
@@ -221,7 +243,11 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
         // written into the cache before it is ours to write.
         std::exception_ptr unclaimed;
         try {
-            cache_.Take(appPath_ + "/data", ListStamp(AllRecords));
+            // Alone with the cache, we stamp it with our list once it is
+            // built, from the walk below; a copy that would share it needs the
+            // stamp of its list now, from a walk of its own.
+            building =
+                cache_.Take(appPath_ + "/data", [this] { return ListStamp::Of(AllRecords); });
         } catch (const EFCreateError&) {
             unclaimed = std::current_exception();
         }
@@ -264,15 +290,23 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
         // A list still in its file is walked line by line as bytes; one that
         // was decoded already (or came with a byte-order mark) item by item.
         const bool walked = AllRecords.ForEachAnsiLine([&](std::string_view line) {
+            stamp.AddAnsi(line);
             fields.FromAnsi(line);
             splitLine();
         });
         for (int i = 0; !walked && i < AllRecords.Count(); ++i) {
+            stamp.AddWide(AllRecords.Strings(i));
             fields.FromWide(AllRecords.Strings(i));
             splitLine();
         }
         save();
+        if (building) {
+            cache_.Settle(stamp.Text());
+        }
     } catch (const Exception& e) {
+        // Other copies may wait for our stamp: they are not kept waiting
+        // behind the box.
+        cache_.Abandon();
         ShowFatalError(e, 0);
     }
     addIndexLine();
