@@ -14,6 +14,7 @@
 
 #include "AnsiString.h"
 #include "Exceptions.h"
+#include "FileDescriptor.h"
 
 namespace {
 
@@ -60,24 +61,6 @@ bool ToFileSystemName(std::u16string_view fileName, std::string& out) {
     throw EStringListError(u"リストのインデックスが範囲を超えています（" +
                            Utf8ToWide(std::to_string(index)) + u"）");
 }
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd) { FileDescriptor old(std::exchange(fd_, fd)); }
-
-  private:
-    int fd_;
-};
 
 // Opens a regular file for reading; returns 0 or the errno that stopped it
 // (EINVAL for anything but a regular file or a folder).

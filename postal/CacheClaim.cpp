@@ -13,28 +13,11 @@
 
 #include "platform/AnsiString.h"
 #include "platform/Exceptions.h"
+#include "platform/FileDescriptor.h"
 
 namespace {
 
 constexpr const char* kCacheName = "prefectures";
-
-// A descriptor closed when it goes, which also releases its lock.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 std::u16string Shown(const std::string& path) {
     return Utf8ToWide(path);
@@ -90,8 +73,8 @@ int OpenCacheFolder(int data, const std::string& cacheFolder) {
 }
 
 void WriteStamp(int cache, const std::string& cacheFolder, const std::string& stamp) {
-    Descriptor file(::openat(cache, CacheClaim::kStampFile,
-                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    FileDescriptor file(::openat(cache, CacheClaim::kStampFile,
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     const auto fail = [&](int error) {
         Fail(u"ファイル「" + Shown(cacheFolder + "/" + CacheClaim::kStampFile) +
                  u"」を作成できません",
@@ -115,7 +98,7 @@ void WriteStamp(int cache, const std::string& cacheFolder, const std::string& st
 
 // The stamp another copy left; empty when there is none to read.
 std::string ReadStamp(int cache) {
-    Descriptor file(::openat(cache, CacheClaim::kStampFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor file(::openat(cache, CacheClaim::kStampFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     std::string stamp;
     char buffer[256];
     ssize_t got = 0;
@@ -141,7 +124,7 @@ bool CacheClaim::Take(const std::string& dataFolder,
                       const std::function<std::string()>& stampOfList) {
     Release();
     cacheFolder_ = dataFolder + "/" + kCacheName;
-    Descriptor data(::open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor data(::open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (data.get() < 0) {
         Fail(u"フォルダー「" + Shown(dataFolder) + u"」を開けません", errno,
              u"フォルダーがあり、読み取りできることを確かめてください");
@@ -149,7 +132,7 @@ bool CacheClaim::Take(const std::string& dataFolder,
     if (const int error = Lock(data.get(), LOCK_EX); error != 0) {
         LockFailed(dataFolder, error);
     }
-    Descriptor cache(OpenCacheFolder(data.get(), cacheFolder_));
+    FileDescriptor cache(OpenCacheFolder(data.get(), cacheFolder_));
     const int alone = Lock(cache.get(), LOCK_EX | LOCK_NB);
     if (alone == 0) {
         dataFd_ = data.release();
@@ -172,7 +155,7 @@ bool CacheClaim::Take(const std::string& dataFolder,
 }
 
 void CacheClaim::Settle(const std::string& stamp) {
-    const Descriptor data(std::exchange(dataFd_, -1));  // released however this ends
+    const FileDescriptor data(std::exchange(dataFd_, -1));  // released however this ends
     WriteStamp(cacheFd_, cacheFolder_, stamp);
     if (const int error = Lock(cacheFd_, LOCK_SH); error != 0) {
         LockFailed(cacheFolder_, error);
@@ -189,7 +172,7 @@ void CacheClaim::Abandon() noexcept {
 std::u16string CacheClaim::End(const std::string& dataFolder) noexcept {
     Abandon();  // our own short lock would keep us waiting below
     const std::string cacheFolder = dataFolder + "/" + kCacheName;
-    Descriptor held(std::exchange(cacheFd_, -1));
+    FileDescriptor held(std::exchange(cacheFd_, -1));
     const auto left = [&](int error) -> std::u16string {
         struct stat st {};
         if (::lstat(cacheFolder.c_str(), &st) != 0 && errno == ENOENT) {
@@ -198,14 +181,14 @@ std::u16string CacheClaim::End(const std::string& dataFolder) noexcept {
         return u"フォルダー「" + Shown(cacheFolder) + u"」を削除できません" + Reason(error) +
                u"。ほかのヌピカが動いていなければ、このフォルダーは削除してかまいません";
     };
-    Descriptor data(::open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor data(::open(dataFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (data.get() < 0) {
         return left(errno);
     }
     if (const int error = Lock(data.get(), LOCK_EX); error != 0) {
         return left(error);
     }
-    Descriptor opened(held.get() >= 0 ? -1 : OpenFolder(data.get(), kCacheName));
+    FileDescriptor opened(held.get() >= 0 ? -1 : OpenFolder(data.get(), kCacheName));
     const int cache = held.get() >= 0 ? held.get() : opened.get();
     if (cache < 0 && errno == ENOENT) {
         return {};

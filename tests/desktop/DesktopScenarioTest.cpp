@@ -448,14 +448,30 @@ class CacheOfAnotherCopy : public DesktopScenario {
 
     // A second window started on the folder shows its fatal box and ends
     // once it is answered.
-    void SecondWindowStops(const ProgramFolder& folder,
-                           const desktop::Environment* env = nullptr) const {
-        auto second = folder.Start(D(), {}, false, env);
+    void SecondWindowStops(const ProgramFolder& folder, const desktop::Environment& env) const {
+        auto second = folder.Start(D(), {}, false, &env);
         const std::string box = ActiveBox(*second, "^例外 - ヌピカ$");
         ASSERT_FALSE(box.empty()) << "the second copy showed no fatal box";
         D().Keys({"Return"});
         const auto status = second->WaitForExit(60s);
         ASSERT_TRUE(status.has_value()) << "the second copy did not end";
+    }
+
+    // Started beside the window, a companion stops with status 2 and the
+    // reason, and a second window with its box; the window then answers from
+    // its own list and ends as usual, taking the cache along.
+    void LaterCopiesStop(const ProgramFolder& folder, Process& program, const std::string& window,
+                         const std::string& reason, const desktop::Environment& env) const {
+        const desktop::Output looked = desktop::RunCommand(
+            {"sh", "-c", "'" + (folder.Root() / "nupika-lookup").string() + "' 0609901 2>&1"}, env);
+        EXPECT_EQ(looked.status, 2);
+        EXPECT_NE(looked.text.find(reason), std::string::npos) << looked.text;
+        SecondWindowStops(folder, env);
+
+        EXPECT_EQ(Answer(program, window), "北海道札幌市中央区見本町");
+        D().Keys({"ctrl+e"});
+        ExpectCleanEnd(program, folder);
+        EXPECT_FALSE(fs::exists(folder.Cache()));
     }
 };
 
@@ -469,37 +485,14 @@ TEST_F(CacheOfAnotherCopy, ACopyOnANewerListIsRefusedAndTheWindowKeepsItsAnswers
     list.replace(list.find(A("見本町")), A("見本町").size(), A("新見本町"));
     fs::remove(folder.ListFile());
     testing_support::WriteFile(folder.ListFile(), list);
-
-    const desktop::Output looked = desktop::RunCommand(
-        {"sh", "-c", "'" + (folder.Root() / "nupika-lookup").string() + "' 0609901 2>&1"},
-        D().Env());
-    EXPECT_EQ(looked.status, 2);
-    EXPECT_NE(looked.text.find("別の KEN_ALL.CSV"), std::string::npos) << looked.text;
-    SecondWindowStops(folder);
-
-    EXPECT_EQ(Answer(*program, window), "北海道札幌市中央区見本町");
-    D().Keys({"ctrl+e"});
-    ExpectCleanEnd(*program, folder);
-    EXPECT_FALSE(fs::exists(folder.Cache()));
+    LaterCopiesStop(folder, *program, window, "別の KEN_ALL.CSV", D().Env());
 }
 
 TEST_F(CacheOfAnotherCopy, ACopyThatCannotLockStopsAndLeavesTheWindowsCache) {
     ProgramFolder folder(List::Sample);
     auto [program, window] = Open(folder);
     ASSERT_FALSE(window.empty());
-
-    const desktop::Environment noLocks = WithoutLocks(D().Env());
-    const desktop::Output looked = desktop::RunCommand(
-        {"sh", "-c", "'" + (folder.Root() / "nupika-lookup").string() + "' 0609901 2>&1"}, noLocks);
-    EXPECT_EQ(looked.status, 2);
-    EXPECT_NE(looked.text.find("ロックできません"), std::string::npos) << looked.text;
-    SecondWindowStops(folder, &noLocks);
-
-    // Both have ended; the window's cache is whole.
-    EXPECT_EQ(Answer(*program, window), "北海道札幌市中央区見本町");
-    D().Keys({"ctrl+e"});
-    ExpectCleanEnd(*program, folder);
-    EXPECT_FALSE(fs::exists(folder.Cache()));
+    LaterCopiesStop(folder, *program, window, "ロックできません", WithoutLocks(D().Env()));
 }
 
 // The display the program shows on goes away (the session's server ends or
