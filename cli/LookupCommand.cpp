@@ -41,8 +41,8 @@ constexpr std::string_view kHelp =
     "終了ステータス:\n"
     "  0  すべての郵便番号が見つかった\n"
     "  1  見つからない郵便番号、郵便番号でない行があった（どれも標準エラーに表示）\n"
-    "  2  使い方の誤り、データの誤り（KEN_ALL.CSV がない、データが1件もないなど）、\n"
-    "     または標準入力を読めなかった\n"
+    "  2  使い方の誤り、データの誤り（KEN_ALL.CSV がない、データが1件もない、同じフォルダーで\n"
+    "     別の KEN_ALL.CSV を読んだヌピカが動いているなど）、または標準入力を読めなかった\n"
     "Ctrl+C などのシグナルで止めたときも、作業用のキャッシュを消してから終わります。\n";
 
 struct Options {
@@ -428,6 +428,10 @@ int RunLookup(const std::vector<std::string>& args, LookupStreams& streams) {
     PresenterScope scope(presenter);
     Application->Title = u"ヌピカ";
     SearchProgram store(0);
+    // The window says nothing of a cache left behind; a script is told.
+    store.OnCacheLeft([&streams](const std::u16string& reason) {
+        Report(streams.err) << WideToUtf8(reason) << '\n';
+    });
     // The split of a list that did not load would only fail in turn.
     if (presenter->failed) {
         return kUsageOrDataError;

@@ -14,6 +14,7 @@
 
 #include "AnsiString.h"
 #include "Exceptions.h"
+#include "FileDescriptor.h"
 
 namespace {
 
@@ -60,24 +61,6 @@ bool ToFileSystemName(std::u16string_view fileName, std::string& out) {
     throw EStringListError(u"リストのインデックスが範囲を超えています（" +
                            Utf8ToWide(std::to_string(index)) + u"）");
 }
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd) { FileDescriptor old(std::exchange(fd_, fd)); }
-
-  private:
-    int fd_;
-};
 
 // Opens a regular file for reading; returns 0 or the errno that stopped it
 // (EINVAL for anything but a regular file or a folder).
@@ -790,6 +773,17 @@ void TStringList::LoadFromFile(std::u16string_view fileName, Unmarked unmarked) 
     if (!ToFileSystemName(fileName, path)) {
         ThrowOpenError(fileName, u"ファイル名に使えない文字があります");
     }
+    LoadFromPath(path, fileName);
+}
+
+void TStringList::LoadFromFile(const std::string& path) {
+    if (path.find('\0') != std::string::npos) {
+        ThrowOpenError(Utf8ToWide(path), u"ファイル名に使えない文字があります");
+    }
+    LoadFromPath(path, Utf8ToWide(path));
+}
+
+void TStringList::LoadFromPath(const std::string& path, std::u16string_view fileName) {
     FileDescriptor fd(-1);
     LoadedFile file;
     int error = OpenRegularFile(path, fd);
@@ -833,6 +827,17 @@ void TStringList::SaveToFile(std::u16string_view fileName) const {
     if (!ToFileSystemName(fileName, path)) {
         ThrowCreateError(fileName, u"ファイル名に使えない文字があります");
     }
+    SaveToPath(path, fileName);
+}
+
+void TStringList::SaveToFile(const std::string& path) const {
+    if (path.find('\0') != std::string::npos) {
+        ThrowCreateError(Utf8ToWide(path), u"ファイル名に使えない文字があります");
+    }
+    SaveToPath(path, Utf8ToWide(path));
+}
+
+void TStringList::SaveToPath(const std::string& path, std::u16string_view fileName) const {
     const TextEncoding encoding = encoding_.value_or(TextEncoding::Ansi);
     // A list filled with TryAddAnsi holds its code page 932 file already.
     std::string encoded;

@@ -82,6 +82,9 @@ class TStringList {
     // Throws EFOpenError when the file cannot be opened or read; the list is
     // then unchanged.
     void LoadFromFile(std::u16string_view fileName, Unmarked unmarked = Unmarked::Ansi);
+    // The same for a path given as the file system's own bytes (which need be
+    // no UTF-8); messages show it decoded as UTF-8.
+    void LoadFromFile(const std::string& path, Unmarked unmarked = Unmarked::Ansi);
 
     // Text-file save: every item followed by "\r\n", in the encoding of the
     // last load (with its mark) or code page 932. The file is written whole
@@ -89,6 +92,7 @@ class TStringList {
     // reading it meets it half-written. Throws EFCreateError when the file
     // cannot be created or written; no new file is then left behind.
     void SaveToFile(std::u16string_view fileName) const;
+    void SaveToFile(const std::string& path) const;
 
     std::optional<TextEncoding> Encoding() const noexcept { return encoding_; }
 
@@ -110,6 +114,9 @@ class TStringList {
     enum class Form { Wide, File, Ansi };
 
     [[noreturn]] static void ThrowIndexError(int index);
+    // The file steps on a file-system path, reported as `fileName`.
+    void LoadFromPath(const std::string& path, std::u16string_view fileName, Unmarked unmarked);
+    void SaveToPath(const std::string& path, std::u16string_view fileName) const;
 
     // The next item, emptied, reusing the storage a cleared list left behind.
     std::u16string& NextSlot() const {

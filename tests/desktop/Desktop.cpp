@@ -267,6 +267,11 @@ Desktop::~Desktop() {
     server_.reset();
 }
 
+void Desktop::KillServer() {
+    ::kill(server_->Pid(), SIGKILL);
+    server_->WaitForExit(10s);
+}
+
 Environment Desktop::Env() const {
     Environment env;
     env.Set("DISPLAY", display_);

@@ -106,6 +106,8 @@ class Desktop {
     std::pair<int, int> Size(const std::string& window) const;
     // The clipboard's text, as UTF-8; empty when nobody holds it.
     std::string Clipboard() const;
+    // Kills the X server, as a crash would end it, and waits until it is gone.
+    void KillServer();
 
   private:
     fs::path logs_;

@@ -65,6 +65,7 @@ class ProgramFolder {
     fs::path Root() const { return root_; }
     fs::path Cache() const { return root_ / "data" / "prefectures"; }
     fs::path Log() const { return root_ / "nupika.log"; }
+    fs::path ListFile() const { return root_ / "data" / "KEN_ALL.CSV"; }
 
     void WriteLinkFile(const std::string& bytes) const {
         testing_support::WriteFile(root_ / "最新版のダウンロード.html", bytes);
@@ -97,8 +98,9 @@ class ProgramFolder {
     // opener) comes first on PATH, or is all of PATH.
     std::unique_ptr<Process> Start(const Desktop& desktop,
                                    const std::vector<std::string>& args = {},
-                                   bool onlyOwnPath = false) const {
-        desktop::Environment env = desktop.Env();
+                                   bool onlyOwnPath = false,
+                                   const desktop::Environment* base = nullptr) const {
+        desktop::Environment env = base != nullptr ? *base : desktop.Env();
         const std::string bin = (root_ / "bin").string();
         env.Set("PATH", onlyOwnPath ? bin : bin + ":" + env.Get("PATH"));
         // What the system's libraries leak on a real desktop is not ours; a
@@ -435,6 +437,100 @@ TEST_F(DesktopScenario, TheCommandLineCompanionRunsBesideTheWindow) {
     D().Keys({"ctrl+e"});
     ExpectCleanEnd(*program, folder);
     EXPECT_FALSE(fs::exists(folder.Cache()));
+}
+
+// The environment of a copy on a file system that keeps no locks.
+desktop::Environment WithoutLocks(desktop::Environment env) {
+    env.Set("LD_PRELOAD", NUPIKA_NO_LOCKS);
+    // The stand-in comes before the sanitizers' runtime.
+    const std::string options = env.Get("ASAN_OPTIONS");
+    env.Set("ASAN_OPTIONS", (options.empty() ? "" : options + ":") + "verify_asan_link_order=0");
+    return env;
+}
+
+// A later copy that cannot share the window's cache stops with a fatal box
+// of its own, and the window goes on answering from the list it loaded.
+class CacheOfAnotherCopy : public DesktopScenario {
+  protected:
+    // The window's answer for 0609901, asked for in code mode.
+    std::string Answer(const Process& program, const std::string& window) const {
+        EXPECT_TRUE(D().Activate(window));
+        ClickCodeMode(window);
+        D().Type("0609901");
+        D().Keys({"Tab", "space"});
+        return CopyResult(program, window);
+    }
+
+    // A second window started on the folder shows its fatal box and ends
+    // once it is answered.
+    void SecondWindowStops(const ProgramFolder& folder, const desktop::Environment& env) const {
+        auto second = folder.Start(D(), {}, false, &env);
+        const std::string box = ActiveBox(*second, "^例外 - ヌピカ$");
+        ASSERT_FALSE(box.empty()) << "the second copy showed no fatal box";
+        D().Keys({"Return"});
+        const auto status = second->WaitForExit(60s);
+        ASSERT_TRUE(status.has_value()) << "the second copy did not end";
+    }
+
+    // Started beside the window, a companion stops with status 2 and the
+    // reason, and a second window with its box; the window then answers from
+    // its own list and ends as usual, taking the cache along.
+    void LaterCopiesStop(const ProgramFolder& folder, Process& program, const std::string& window,
+                         const std::string& reason, const desktop::Environment& env) const {
+        const desktop::Output looked = desktop::RunCommand(
+            {"sh", "-c", "'" + (folder.Root() / "nupika-lookup").string() + "' 0609901 2>&1"}, env);
+        EXPECT_EQ(looked.status, 2);
+        EXPECT_NE(looked.text.find(reason), std::string::npos) << looked.text;
+        SecondWindowStops(folder, env);
+
+        EXPECT_EQ(Answer(program, window), "北海道札幌市中央区見本町");
+        D().Keys({"ctrl+e"});
+        ExpectCleanEnd(program, folder);
+        EXPECT_FALSE(fs::exists(folder.Cache()));
+    }
+};
+
+TEST_F(CacheOfAnotherCopy, ACopyOnANewerListIsRefusedAndTheWindowKeepsItsAnswers) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    // A newer edition put in place while the window runs.
+    std::string list = testing_support::ReadFile(folder.ListFile());
+    list.replace(list.find(A("見本町")), A("見本町").size(), A("新見本町"));
+    fs::remove(folder.ListFile());
+    testing_support::WriteFile(folder.ListFile(), list);
+    LaterCopiesStop(folder, *program, window, "別の KEN_ALL.CSV", D().Env());
+}
+
+TEST_F(CacheOfAnotherCopy, ACopyThatCannotLockStopsAndLeavesTheWindowsCache) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+    LaterCopiesStop(folder, *program, window, "ロックできません", WithoutLocks(D().Env()));
+}
+
+// The display the program shows on goes away (the session's server ends or
+// crashes): Qt ends the process through exit(), and the cache goes with it.
+TEST(DisplayGone, TheCacheGoesWithTheProgram) {
+    std::string pattern = (fs::temp_directory_path() / "nupika-xlogs-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path logs = pattern;
+    ProgramFolder folder(List::Sample);
+    {
+        Desktop own(logs);
+        auto program = folder.Start(own);
+        ASSERT_FALSE(own.WaitForWindow(program->Pid(), "^ヌピカ$").empty());
+        ASSERT_TRUE(fs::is_directory(folder.Cache()));
+        own.KillServer();
+        ASSERT_TRUE(program->WaitForExit(30s).has_value()) << "the program outlived its display";
+    }
+    const std::string log = testing_support::ReadFile(folder.Log());
+    EXPECT_NE(log.find("X11 connection broke"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(folder.Cache()));
+    std::error_code ignored;
+    fs::remove_all(logs, ignored);
 }
 
 class RealListScenario : public DesktopScenario {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "HostileScene.h"
 #include "platform/Exceptions.h"
@@ -35,6 +36,7 @@ struct HostileCase {
     std::function<void(Scene&)> prepare = {};  // more layout, before the store
     std::function<void(Scene&, SearchProgram&)> check = {};  // the case's own outcome
     std::function<void(Scene&)> beforeDestroy = {};
+    bool permissionsHold = false;  // even for root, for the store's whole life
 };
 
 // A list line whose `marker` (ASCII, in the prefecture or city) stands for raw bytes.
@@ -143,6 +145,10 @@ void RunHostile(const HostileCase& c) {
     const hostile::Tree before = scene.Outside();
     const auto& presenter = scene.run.Presenter();
     {
+        std::optional<testing_support::FilePermissionsHold> hold;
+        if (c.permissionsHold) {
+            hold.emplace();
+        }
         SearchProgram store(kOwner);
         const AnsiString names = store.BuildPrefectureFiles();
         EXPECT_EQ(names, scene.Resolve(c.names));
@@ -451,7 +457,7 @@ TEST(HostileList, PrefectureNamesThatCannotBeOneFileOrComeOutOfOrder) {
                  EXPECT_EQ(store.PrefIndex.Count(), 10000);
                  const auto files = std::distance(fs::directory_iterator(scene.run.Cache()),
                                                   fs::directory_iterator());
-                 EXPECT_EQ(files, 10000);
+                 EXPECT_EQ(files, 10000 + 1);  // and the stamp of the list
                  EXPECT_EQ(store.GetAddresses("1009999"), A("P09999市町"));
              }},
     };
@@ -508,6 +514,26 @@ TEST(HostileList, ListsAndCacheFoldersThatAreNotWhatTheySeem) {
                  fs::create_directory(scene.run.Cache());
                  fs::create_symlink(scene.sibling / "victim.dat", scene.run.Cache() / "北海道.dat");
              }},
+        {.what = "data folder that cannot be written to",
+         .list = hokkaido,
+         .names = A("北海道\n"),
+         .box = {kCreateFailure},
+         .prepare =
+             [](Scene& scene) {
+                 fs::permissions(
+                     scene.run.Data(),
+                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                     fs::perm_options::remove);
+             },
+         .check =
+             [](Scene& scene, SearchProgram&) {
+                 // The step that failed, with its own reason.
+                 const std::u16string& box = scene.run.Presenter().messages.at(0).text;
+                 EXPECT_TRUE(box.starts_with(u"フォルダー「" + scene.run.Cache().u16string() +
+                                             u"」を作成できません（Permission denied）"))
+                     << WideToUtf8(box);
+             },
+         .permissionsHold = true},
         {.what = "cache folder swapped for a link before the store ends",
          .list = hokkaido,
          .names = A("北海道\n"),

@@ -79,6 +79,21 @@ std::string U(const AnsiString& ansi);
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
+// For its life, file permissions hold for this thread even when it runs as
+// root: the rights to pass over them are set aside, then given back. For a
+// user without them it changes nothing.
+class FilePermissionsHold {
+  public:
+    FilePermissionsHold();
+    ~FilePermissionsHold();
+    FilePermissionsHold(const FilePermissionsHold&) = delete;
+    FilePermissionsHold& operator=(const FilePermissionsHold&) = delete;
+
+  private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
 // Path of Japan Post's unpacked list, or empty when it is absent.
 std::string RealListPath();
 // The same for its UTF-8 edition (utf_ken_all.csv).

@@ -54,6 +54,9 @@ TEST_F(RealList, SplitsIntoFortySevenPrefectureFilesHoldingEveryRecord) {
     int files = 0;
     int records = 0;
     for (const auto& entry : fs::directory_iterator(run_->Cache())) {
+        if (entry.path().extension() != ".dat") {
+            continue;  // the stamp of the list the cache was built from
+        }
         ++files;
         TStringList list;
         list.LoadFromFile(Utf8ToWide(entry.path().string()));
