@@ -3,14 +3,19 @@
 //
 //   build-release/bench/lookup_bench
 //
-// OneCode is `nupika-lookup 4520961`: start-up, the split, one lookup, the
-// end. ManyCodes is 100,000 codes drawn from the list, piped through one
-// run. The companion promises ManyCodes within 5 times OneCode.
+// OneCode is `nupika-lookup 4520961`: start-up, one walk of the list, the
+// end. GrepOneCode is what a script would run instead:
+// `grep -aF ',"4520961",' data/KEN_ALL.CSV | iconv -f CP932 -t UTF-8` through
+// `sh -c`; OneCode should take no longer, with at most twice its peak memory
+// (peak_MiB: of the process and those it waited for). ManyCodes is 100,000
+// codes drawn from the list, piped through one run. The companion promises
+// ManyCodes within 5 times OneCode.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,10 +71,11 @@ class BenchFolder {
 
 BenchFolder* folder = nullptr;
 
-// Runs the companion once with standard input from `input` (or /dev/null)
+// Runs the program once with standard input from `input` (or /dev/null)
 // and its output thrown away; returns the seconds from spawn to exit.
-double TimedRun(const std::vector<std::string>& args, const fs::path& input) {
-    std::vector<std::string> words = {"nupika-lookup"};
+double TimedRun(const std::vector<std::string>& args, const fs::path& input,
+                long* peakKiB = nullptr, const std::string& program = {}) {
+    std::vector<std::string> words = {program.empty() ? "nupika-lookup" : program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& word : words) {
@@ -81,22 +87,45 @@ double TimedRun(const std::vector<std::string>& args, const fs::path& input) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
                                      input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const double seconds =
-        bench_support::TimeFreshProcess(folder->Program().c_str(), argv.data(), &actions);
+    const double seconds = bench_support::TimeFreshProcess(
+        program.empty() ? folder->Program().c_str() : program.c_str(), argv.data(), &actions,
+        peakKiB);
     posix_spawn_file_actions_destroy(&actions);
     if (seconds < 0) {
-        std::fprintf(stderr, "nupika-lookup did not end with status 0\n");
+        std::fprintf(stderr, "%s did not end with status 0\n", words[0].c_str());
         std::exit(1);
     }
     return seconds;
 }
 
-void OneCode(benchmark::State& state) {
+// The highest peak of a repetition's runs, in MiB.
+void TimedRuns(benchmark::State& state, const std::vector<std::string>& args,
+               const std::string& program = {}) {
+    long highest = 0;
     for (auto _ : state) {
-        state.SetIterationTime(TimedRun({"4520961"}, {}));
+        long peak = 0;
+        state.SetIterationTime(TimedRun(args, {}, &peak, program));
+        highest = std::max(highest, peak);
     }
+    state.counters["peak_MiB"] = static_cast<double>(highest) / 1024.0;
+}
+
+void OneCode(benchmark::State& state) {
+    TimedRuns(state, {"4520961"});
 }
 BENCHMARK(OneCode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+void GrepOneCode(benchmark::State& state) {
+    const std::string list = (folder->Program().parent_path() / "data" / "KEN_ALL.CSV").string();
+    TimedRuns(state, {"-c", "grep -aF ',\"4520961\",' '" + list + "' | iconv -f CP932 -t UTF-8"},
+              "/bin/sh");
+}
+BENCHMARK(GrepOneCode)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5)
@@ -130,6 +159,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("100,000 codes / one code, fresh processes (promised: at most 5)",
                         "ManyCodes", "OneCode");
+    reporter.PrintRatio("one code / grep and iconv, fresh processes (goal: at most 1)", "OneCode",
+                        "GrepOneCode");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "SearchProgram.h"
 
 #include <linux/limits.h>
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -165,6 +166,8 @@ class ListLineFields {
 
     // Throws the list's index failure for a field the line lacks.
     std::string_view Field(int index) const { return ansi_.Strings(index); }
+    // Whether the line has every field that its record takes.
+    bool HasRecord() const { return ansi_.Count() > kListTown; }
 
     // Adds the line's prefecture file record to `records`: the code, the city
     // and the town area, whose "以下に掲載がない場合" reads "以下に登録がない場合".
@@ -227,13 +230,15 @@ class ListLineFields {
 // was decoded already (or came with a byte-order mark) item by item. A failure
 // names the list's line.
 template <class Take>
-void WalkList(const TStringList& list, ListLineFields& fields, ListStamp& stamp, Take take) {
+void WalkList(const TStringList& list, ListLineFields& fields, ListStamp* stamp, Take take) {
     int line = 0;
     try {
         const bool walked = list.ForEachAnsiLine(
             [&](std::string_view bytes) {
                 ++line;
-                stamp.AddAnsi(bytes);
+                if (stamp != nullptr) {
+                    stamp->AddAnsi(bytes);
+                }
                 fields.FromAnsi(bytes);
                 take();
             },
@@ -248,7 +253,9 @@ void WalkList(const TStringList& list, ListLineFields& fields, ListStamp& stamp,
             if (item.size() > kLongestListLine) {
                 ThrowLineTooLong();
             }
-            stamp.AddWide(item);
+            if (stamp != nullptr) {
+                stamp->AddWide(item);
+            }
             fields.FromWide(item);
             take();
         }
@@ -353,6 +360,11 @@ class Hits {
     bool written_ = false;
 };
 
+bool IsDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The longest file name the split can save; a longer one fails there.
 constexpr std::size_t kLongestFileName = NAME_MAX;
 constexpr std::size_t kLongestPath = PATH_MAX;
@@ -424,7 +436,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             }
             PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(appPath_, runs.Current()));
         };
-        WalkList(AllRecords, fields, stamp, [&] {
+        WalkList(AllRecords, fields, &stamp, [&] {
             runs.Take(fields, [&] {
                 save();
                 PrefRecords.Clear();
@@ -464,7 +476,6 @@ SearchProgram::StraightAnswers SearchProgram::GetAddressesStraight(
             return answers;
         }
         ListLineFields fields;
-        ListStamp stamp;
         TStringList record;
         RecordFields recordFields;
         FileHits runHits;
@@ -483,11 +494,17 @@ SearchProgram::StraightAnswers SearchProgram::GetAddressesStraight(
             files[path] = std::move(runHits);
             runHits.clear();
         };
-        WalkList(AllRecords, fields, stamp, [&] {
+        WalkList(AllRecords, fields, nullptr, [&] {
             runs.Take(fields, [&] {
                 save();
                 index.Add(runs.IndexLine());
             });
+            // A code of digits alone starts its record, and is its record's
+            // code: a record of no asked code need not be made.
+            const std::string_view listCode = fields.Field(kListCode);
+            if (fields.HasRecord() && IsDigits(listCode) && asked.find(listCode) == asked.end()) {
+                return;
+            }
             record.Clear();
             fields.AddRecord(record);
             const std::string_view saved = fields.SavedRecord();
