@@ -1,5 +1,4 @@
 #include "BenchSupport.h"
-#include <sys/resource.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,19 +27,15 @@ std::filesystem::path MakeTempFolder(const std::string& prefix) {
 }
 
 double TimeFreshProcess(const char* program, char* const argv[],
-                        const posix_spawn_file_actions_t* actions, long* peakKiB) {
+                        const posix_spawn_file_actions_t* actions) {
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
     if (::posix_spawn(&child, program, actions, nullptr, argv, environ) != 0) {
         return -1.0;
     }
     int status = 0;
-    struct rusage usage {};
-    if (::wait4(child, &status, 0, &usage) != child) {
+    if (::waitpid(child, &status, 0) != child) {
         return -1.0;
-    }
-    if (peakKiB != nullptr) {
-        *peakKiB = usage.ru_maxrss;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took.count() : -1.0;

@@ -24,11 +24,8 @@ std::filesystem::path MakeTempFolder(const std::string& prefix);
 // Runs `program` with `argv` (and the file actions, when given) in a fresh
 // process and waits for it; returns the seconds from its start to its end,
 // or a negative number when it could not start or did not end with status 0.
-// With `peakKiB`, also the peak resident memory of the process and of those it
-// waited for (a shell's pipeline), in KiB.
 double TimeFreshProcess(const char* program, char* const argv[],
-                        const posix_spawn_file_actions_t* actions = nullptr,
-                        long* peakKiB = nullptr);
+                        const posix_spawn_file_actions_t* actions = nullptr);
 
 // Initializes Google Benchmark with the repetitions of all benchmarks taking
 // turns, so that a slow spell of the machine does not fall on one alone.

@@ -71,12 +71,16 @@ class BenchFolder {
 
 BenchFolder* folder = nullptr;
 
-// Runs the program once with standard input from `input` (or /dev/null)
-// and its output thrown away; returns the seconds from spawn to exit.
-double TimedRun(const std::vector<std::string>& args, const fs::path& input,
-                long* peakKiB = nullptr, const std::string& program = {}) {
-    std::vector<std::string> words = {program.empty() ? "nupika-lookup" : program};
+// The command line of a run: the companion (or `program`) and its arguments.
+std::vector<std::string> Words(const std::vector<std::string>& args, const std::string& program) {
+    std::vector<std::string> words = {program.empty() ? folder->Program().string() : program};
     words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+// Runs the words once with standard input from `input` (or /dev/null) and
+// their output thrown away; returns the seconds from spawn to exit.
+double TimedWords(std::vector<std::string> words, const fs::path& input) {
     std::vector<char*> argv;
     for (auto& word : words) {
         argv.push_back(word.data());
@@ -87,9 +91,7 @@ double TimedRun(const std::vector<std::string>& args, const fs::path& input,
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
                                      input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const double seconds = bench_support::TimeFreshProcess(
-        program.empty() ? folder->Program().c_str() : program.c_str(), argv.data(), &actions,
-        peakKiB);
+    const double seconds = bench_support::TimeFreshProcess(words[0].c_str(), argv.data(), &actions);
     posix_spawn_file_actions_destroy(&actions);
     if (seconds < 0) {
         std::fprintf(stderr, "%s did not end with status 0\n", words[0].c_str());
@@ -98,16 +100,32 @@ double TimedRun(const std::vector<std::string>& args, const fs::path& input,
     return seconds;
 }
 
-// The highest peak of a repetition's runs, in MiB.
+double TimedRun(const std::vector<std::string>& args, const fs::path& input,
+                const std::string& program = {}) {
+    return TimedWords(Words(args, program), input);
+}
+
+// The peak resident memory of a run (and of the processes it waits for, a
+// shell's pipeline), in KiB, as GNU time reports it: a process started from
+// this one would carry this one's peak into its own figure.
+long PeakKiB(const std::vector<std::string>& args, const std::string& program = {}) {
+    const fs::path report = folder->Program().parent_path() / "peak_kib";
+    std::vector<std::string> words = {"/usr/bin/time", "-f", "%M", "-o", report.string()};
+    const auto run = Words(args, program);
+    words.insert(words.end(), run.begin(), run.end());
+    TimedWords(words, {});
+    long kib = 0;
+    std::ifstream(report) >> kib;
+    return kib;
+}
+
+// Times the runs of a repetition; adds the peak memory of one more, in MiB.
 void TimedRuns(benchmark::State& state, const std::vector<std::string>& args,
                const std::string& program = {}) {
-    long highest = 0;
     for (auto _ : state) {
-        long peak = 0;
-        state.SetIterationTime(TimedRun(args, {}, &peak, program));
-        highest = std::max(highest, peak);
+        state.SetIterationTime(TimedRun(args, {}, program));
     }
-    state.counters["peak_MiB"] = static_cast<double>(highest) / 1024.0;
+    state.counters["peak_MiB"] = static_cast<double>(PeakKiB(args, program)) / 1024.0;
 }
 
 void OneCode(benchmark::State& state) {

@@ -265,10 +265,11 @@ class AddressFinder {
         std::exception_ptr failure;
     };
 
-    // A walk of the list costs about a quarter of the split with the index
-    // built from it: past two codes one at a time from standard input, the
-    // split costs less. Codes given as arguments share one walk.
-    static constexpr int kStraightWalks = 2;
+    // One walk of the list answers a code for about a quarter of what the split
+    // with its index costs. A second code read from input says that more may
+    // come (a pipe, a coprocess): the split answers each of them for far less.
+    // Codes given as arguments are all known at once and share one walk.
+    static constexpr int kStraightWalks = 1;
     static constexpr std::size_t kStraightCodes = 16;
 
     bool SplitStore() {
