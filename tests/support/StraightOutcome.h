@@ -35,38 +35,24 @@ struct Run {
 };
 
 inline Run RunWay(std::string_view list, const std::vector<AnsiString>& codes, Way way) {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "nupika-straight-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    const fs::path root = pattern;
-    fs::create_directory(root / "data");
-    std::ofstream(root / "data" / "KEN_ALL.CSV", std::ios::binary)
-        .write(list.data(), static_cast<std::streamsize>(list.size()));
-    const auto recorder = std::make_shared<split_outcome::detail::Recorder>();
-    const auto previous = Application->SetPresenter(recorder);
-    Application->OverrideExeName((root / "nupika").string());
-    Application->Title = u"ヌピカ";
-    Application->ResetTerminated();
-
+    const split_outcome::detail::ListFolder folder(list, "nupika-straight");
     Run run;
     {
         SearchProgram store(0);
         store.TouchCacheOnlyWhenSplit();
         const auto answer = [&](auto&& addresses) {
-            for (std::size_t i = 0; i < codes.size() && recorder->boxes.empty(); ++i) {
+            for (std::size_t i = 0; i < codes.size() && !folder.Shown(); ++i) {
                 run.outcome.answers.push_back(addresses(i));
             }
         };
-        if (recorder->boxes.empty() && way == Way::Split) {
+        if (!folder.Shown() && way == Way::Split) {
             run.outcome.names = store.BuildPrefectureFiles();
             answer([&](std::size_t i) { return store.GetAddresses(codes[i]); });
-        } else if (recorder->boxes.empty()) {
+        } else if (!folder.Shown()) {
             const SearchProgram::StraightAnswers straight = store.GetAddressesStraight(codes);
             run.fellBack = !straight.answered;
             run.outcome.names = straight.prefectures;
-            if (straight.addresses.size() == codes.size())
+            if (straight.addresses.size() == codes.size()) {
                 answer([&](std::size_t i) {
                     if (straight.failures[i]) {
                         try {
@@ -77,18 +63,11 @@ inline Run RunWay(std::string_view list, const std::vector<AnsiString>& codes, W
                     }
                     return straight.addresses[i];
                 });
+            }
         }
-        run.cacheMade = fs::exists(root / "data" / "prefectures");
+        run.cacheMade = std::filesystem::exists(folder.Root() / "data" / "prefectures");
     }
-    run.outcome.boxes = recorder->boxes;
-    for (split_outcome::Box& box : run.outcome.boxes) {
-        split_outcome::detail::ReplaceAll(box.text, Utf8ToWide(root.string()), u"<run>");
-    }
-    Application->SetPresenter(previous);
-    Application->OverrideExeName({});
-    Application->ResetTerminated();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+    run.outcome.boxes = folder.Boxes();
     return run;
 }
 
