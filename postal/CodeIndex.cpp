@@ -51,7 +51,7 @@ const AnsiString& CodeIndex::Line::Field(int index) const {
     return ansi[static_cast<std::size_t>(index)];
 }
 
-CodeIndex::CodeIndex(const SearchProgram& store) {
+CodeIndex::CodeIndex(const SearchProgram& store) : offices_(store.Offices) {
     lines_.resize(static_cast<std::size_t>(store.PrefIndex.Count()));
     std::set<AnsiString> prefectures;
     for (int i = 0; i < store.PrefIndex.Count(); ++i) {
@@ -253,5 +253,5 @@ AnsiString CodeIndex::Addresses(const AnsiString& code) const {
             addHitsOf(*line);
         }
     }
-    return FinishAddresses(hits);
+    return CodeAnswer(hits, offices_, code);
 }

@@ -158,6 +158,7 @@ SearchProgram::SearchProgram(WindowHandle ownerHandle)
         // meanwhile on the same folder leaves the cache to us.
         dataLock_ = FolderLock(FileSystemPath(AppDir + "/data"));
         AllRecords.LoadFromFile(AnsiToWide(AppDir + "/data/KEN_ALL.CSV"));
+        Offices.Load(AppDir);
     } catch (const Exception& e) {
         ShowFatalError(e, 0);
     }
@@ -328,7 +329,7 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
     } catch (const Exception& e) {
         ShowFatalError(e, OwnerHandle);
     }
-    return FinishAddresses(result);
+    return CodeAnswer(result, Offices, code);
 }
 
 const AnsiString& NoResult() {
@@ -336,7 +337,7 @@ const AnsiString& NoResult() {
     return text;
 }
 
-AnsiString FinishAddresses(const AnsiString& hits) {
+AnsiString RewriteHits(const AnsiString& hits) {
     static const AnsiString unregistered = Ansi(kUnregistered);
     static const AnsiString unknownTown = Ansi(kUnknownTown);
     static const AnsiString nextBuildingsExcepted = Ansi(kNextBuildingsExcepted);
@@ -352,7 +353,7 @@ AnsiString FinishAddresses(const AnsiString& hits) {
         ReplaceAll(text, kNextBuildingsExcepted, u"");
         result = WideToAnsi(text);
     }
-    return result.empty() ? NoResult() : result;
+    return result;
 }
 
 std::u16string PrefectureFileToRead(const AnsiString& appDir, const AnsiString& prefecture) {

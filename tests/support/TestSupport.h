@@ -53,6 +53,8 @@ class RunFolder {
     void WriteListBytes(const std::string& bytes);
     // Copies a file in as data/KEN_ALL.CSV.
     void CopyList(const std::filesystem::path& from);
+    // Writes data/JIGYOSYO.CSV, the offices' list, as WriteList does.
+    void WriteOffices(const std::vector<std::string>& utf8Lines);
 
   private:
     std::filesystem::path root_;
@@ -64,6 +66,13 @@ class RunFolder {
 // published column layout (UTF-8).
 std::string ListLine(const std::string& code, const std::string& prefecture,
                      const std::string& city, const std::string& town);
+
+// An offices' list line (UTF-8) in the published column layout: the office's
+// name, its address in four parts, its code and its kind (0 office, 1 box).
+std::string OfficeLine(const std::string& code, const std::string& name,
+                       const std::string& prefecture, const std::string& city,
+                       const std::string& town, const std::string& rest,
+                       const std::string& kind = "0");
 
 // The same line in code page 932, ended by "\r\n", with a plain city and town.
 std::string AnsiListLine(const std::string& code, const std::string& prefecture,
@@ -81,6 +90,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Path of Japan Post's unpacked list, or empty when it is absent.
 std::string RealListPath();
+// Path of Japan Post's unpacked offices' list, or empty when it is absent.
+std::string RealOfficesPath();
 
 }  // namespace testing_support
 
@@ -90,4 +101,12 @@ std::string RealListPath();
         if (::testing_support::RealListPath().empty()) {                                         \
             GTEST_SKIP() << "ken_all.zip is absent from ../shared/data: real-list test skipped"; \
         }                                                                                        \
+    } while (0)
+
+// Skips the current test when the real offices' list is not available.
+#define REQUIRE_REAL_OFFICES()                                                                    \
+    do {                                                                                          \
+        if (::testing_support::RealOfficesPath().empty()) {                                       \
+            GTEST_SKIP() << "jigyosyo.zip is absent from ../shared/data: real-list test skipped"; \
+        }                                                                                         \
     } while (0)
