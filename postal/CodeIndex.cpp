@@ -142,11 +142,7 @@ const std::vector<const CodeIndex::Line*>& CodeIndex::LinesHolding(const Code& c
 }
 
 std::uint64_t CodeIndex::Head(std::string_view code) {
-    std::uint64_t head = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        head = head << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
-    }
-    return head;
+    return CodeHead(code);
 }
 
 bool CodeIndex::Before(const Code& a, const Code& b) {
@@ -253,5 +249,5 @@ AnsiString CodeIndex::Addresses(const AnsiString& code) const {
             addHitsOf(*line);
         }
     }
-    return CodeAnswer(hits, offices_, code);
+    return CodeAnswer(hits, offices_.Lines(code));
 }

@@ -1,13 +1,16 @@
 #include "OfficeList.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/Exceptions.h"
-#include "platform/StringList.h"
+#include "postal/CacheRecords.h"
 #include "postal/SearchProgram.h"
 
 namespace {
@@ -19,14 +22,25 @@ constexpr int kOfficeRest = 6;  // block and building, after the town area
 constexpr int kOfficeCode = 7;
 constexpr int kOfficeFieldsUsed = kOfficeCode + 1;
 
-// Between the address and the office's name.
-constexpr std::u16string_view kNameSeparator = u"　";
+// The file is read through this much at a time.
+constexpr std::size_t kReadChunk = 64 * 1024;
 
-std::u16string LineError(int number, int fields) {
-    return u"JIGYOSYO.CSV の " + Utf8ToWide(std::to_string(number)) + u" 行目：項目が " +
-           Utf8ToWide(std::to_string(fields)) + u" 個しかありません（" +
-           Utf8ToWide(std::to_string(kOfficeFieldsUsed)) +
-           u" 個以上いります）。事業所の個別郵便番号データを日本郵便のものと入れ替えてください";
+std::u16string Number(std::uint64_t n) {
+    return Utf8ToWide(std::to_string(n));
+}
+
+[[noreturn]] void ThrowLineError(std::uint64_t number, int fields) {
+    throw EStringListError(u"JIGYOSYO.CSV の " + Number(number) + u" 行目：項目が " +
+                           Number(static_cast<std::uint64_t>(fields)) + u" 個しかありません（" +
+                           Number(kOfficeFieldsUsed) +
+                           u" 個以上いります）。事業所の個別郵便番号データを日本郵便のものと入れ"
+                           u"替えてください");
+}
+
+[[noreturn]] void ThrowReadError(const AnsiString& path, int error) {
+    throw EFOpenError(u"ファイル「" + AnsiToWide(path) + u"」を読めません（" +
+                      Utf8ToWide(std::strerror(error)) +
+                      u"）。ファイルがあり、読み取りできることを確かめてください");
 }
 
 // One line of the offices' list, cut into the fields the lookup reads, each in
@@ -34,6 +48,15 @@ std::u16string LineError(int number, int fields) {
 // decoded, split as UTF-16 text and each field encoded again.
 class OfficeLineFields {
   public:
+    // Only the fields up to the code, and only the code checked: enough to
+    // know the line's code.
+    void CodeFromAnsi(std::string_view line) {
+        ansi_.SetCommaText(line, kOfficeFieldsUsed);
+        if (ansi_.Count() == kOfficeFieldsUsed && !RoundTripsUnchanged(Code())) {
+            FromWide(AnsiToWide(line));
+        }
+    }
+
     void FromAnsi(std::string_view line) {
         ansi_.SetCommaText(line, kOfficeFieldsUsed);
         for (int used = kOfficeName; used < ansi_.Count(); ++used) {
@@ -50,114 +73,223 @@ class OfficeLineFields {
     }
 
     // EStringListError naming the line when it lacks a field the lookup uses.
-    void Check(int number) const {
+    void Check(std::uint64_t number) const {
         if (ansi_.Count() < kOfficeFieldsUsed) {
-            throw EStringListError(LineError(number, ansi_.Count()));
+            ThrowLineError(number, ansi_.Count());
         }
     }
 
     std::string_view Code() const { return ansi_.Strings(kOfficeCode); }
 
-    // The address, a full-width space and the office's name.
-    std::string_view Line() {
-        static const AnsiString separator = Ansi(kNameSeparator);
-        line_.clear();
+    // Appends the address, a full-width space and the office's name.
+    void AppendLine(AnsiString& out) const {
+        static const AnsiString separator = Ansi(u"　");
         for (int field = kOfficePrefecture; field <= kOfficeRest; ++field) {
-            line_ += ansi_.Strings(field);
+            out += ansi_.Strings(field);
         }
-        line_ += separator;
-        line_ += ansi_.Strings(kOfficeName);
-        return line_;
+        out += separator;
+        out += ansi_.Strings(kOfficeName);
     }
 
   private:
     AnsiFieldList ansi_;
     TStringList wide_;
-    AnsiString line_;
 };
 
-// Whether the file is absent: the list is optional. Any other trouble is left
-// to the load, which reports it.
-bool Absent(const AnsiString& path) {
-    struct stat st {};
-    return ::stat(WideToUtf8(AnsiToWide(path)).c_str(), &st) != 0 &&
-           (errno == ENOENT || errno == ENOTDIR);
+// Where the first CR or LF in [p, end) is, or end. Both are looked for in
+// short windows: a search for one that ran on to the end would make a file
+// whose lines all end in the other quadratic.
+const char* FindLineBreak(const char* p, const char* end) {
+    constexpr std::size_t kWindow = 256;
+    for (; p < end; p += kWindow) {
+        const std::size_t window = std::min(kWindow, static_cast<std::size_t>(end - p));
+        const char* const cr = static_cast<const char*>(std::memchr(p, '\r', window));
+        const std::size_t searched = cr != nullptr ? static_cast<std::size_t>(cr - p) : window;
+        if (const void* lf = std::memchr(p, '\n', searched); lf != nullptr) {
+            return static_cast<const char*>(lf);
+        }
+        if (cr != nullptr) {
+            return cr;
+        }
+    }
+    return end;
 }
 
-std::size_t FileSize(const AnsiString& path) {
-    struct stat st {};
-    return ::stat(WideToUtf8(AnsiToWide(path)).c_str(), &st) == 0
-               ? static_cast<std::size_t>(st.st_size)
-               : 0;
+// Whether the file starts with a byte-order mark: read decoded, as the
+// national list is.
+bool StartsWithMark(std::string_view bytes) {
+    return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+           bytes.starts_with("\xFE\xFF");
 }
 
 }  // namespace
 
+// The code page 932 file, kept open for the lookups, as the national list is.
+struct OfficeList::OpenFile {
+    OpenFile(int fd, AnsiString path) : fd(fd), path(std::move(path)) {}
+    ~OpenFile() { ::close(fd); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    // Up to `length` bytes at `offset` into `into`; throws EFOpenError.
+    std::size_t ReadAt(char* into, std::size_t length, std::uint64_t offset) const {
+        for (;;) {
+            const ssize_t got = ::pread(fd, into, length, static_cast<off_t>(offset));
+            if (got >= 0) {
+                return static_cast<std::size_t>(got);
+            }
+            if (errno != EINTR) {
+                ThrowReadError(path, errno);
+            }
+        }
+    }
+
+    // Calls line(bytes, offset) with each line of the file and its offset: a
+    // line runs to the next CR or LF, and CR LF, CR and LF each end one.
+    template <class Line>
+    void VisitLines(Line&& line) const {
+        std::string buffer(kReadChunk, '\0');
+        std::uint64_t base = 0;  // the file offset of buffer[0]
+        std::size_t filled = 0;
+        std::size_t pos = 0;
+        bool atEnd = false;
+        for (;;) {
+            const char* const begin = buffer.data() + pos;
+            const char* const end = buffer.data() + filled;
+            const char* const lineBreak = FindLineBreak(begin, end);
+            const bool needMore = lineBreak == end || (*lineBreak == '\r' && lineBreak + 1 == end);
+            if (needMore && !atEnd) {
+                // Keep the unfinished line and read on behind it.
+                std::memmove(buffer.data(), begin, filled - pos);
+                base += pos;
+                filled -= pos;
+                pos = 0;
+                if (filled == buffer.size()) {
+                    buffer.resize(buffer.size() * 2);
+                }
+                const std::size_t got =
+                    ReadAt(buffer.data() + filled, buffer.size() - filled, base + filled);
+                atEnd = got == 0;
+                filled += got;
+                continue;
+            }
+            if (begin == end) {
+                return;
+            }
+            line(std::string_view(begin, static_cast<std::size_t>(lineBreak - begin)), base + pos);
+            pos = static_cast<std::size_t>(lineBreak - buffer.data());
+            if (pos < filled && buffer[pos] == '\r') {
+                ++pos;
+            }
+            if (pos < filled && buffer[pos] == '\n') {
+                ++pos;
+            }
+        }
+    }
+
+    int fd;
+    AnsiString path;
+};
+
+OfficeList::OfficeList() = default;
+OfficeList::~OfficeList() = default;
+OfficeList::OfficeList(OfficeList&&) noexcept = default;
+OfficeList& OfficeList::operator=(OfficeList&&) noexcept = default;
+
 void OfficeList::Load(const AnsiString& appDir) {
-    text_.clear();
-    entries_.clear();
+    *this = OfficeList();
     const AnsiString path = appDir + "/data/JIGYOSYO.CSV";
-    if (Absent(path)) {
-        return;
+    struct stat st {};
+    if (::stat(WideToUtf8(AnsiToWide(path)).c_str(), &st) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR)) {
+        return;  // no offices' list: the lookups answer as without one
     }
     OfficeList loaded;
-    TStringList lines;
-    lines.LoadFromFile(AnsiToWide(path));
-    // What is kept is shorter than the file: room for all of it at once.
-    loaded.text_.reserve(FileSize(path));
-    OfficeLineFields fields;
-    int number = 0;
-    auto addLine = [&] {
-        fields.Check(++number);
-        loaded.Add(fields.Code(), fields.Line());
-    };
-    // A list still in its file is walked line by line as bytes; one that was
-    // decoded already (it came with a byte-order mark) item by item.
-    const bool walked = lines.ForEachAnsiLine([&](std::string_view line) {
-        fields.FromAnsi(line);
-        addLine();
-    });
-    for (int i = 0; !walked && i < lines.Count(); ++i) {
-        fields.FromWide(lines.Strings(i));
-        addLine();
-    }
-    std::stable_sort(loaded.entries_.begin(), loaded.entries_.end(),
-                     [&loaded](const Entry& a, const Entry& b) {
-                         return CompareAnsi(loaded.Text(a.code), loaded.Text(b.code)) < 0;
-                     });
+    loaded.LoadFile(path);
+    loaded.Sort();
     *this = std::move(loaded);
 }
 
-void OfficeList::Add(std::string_view code, std::string_view line) {
-    Entry& entry = entries_.emplace_back();
-    entry.code = {static_cast<std::uint32_t>(text_.size()),
-                  static_cast<std::uint32_t>(code.size())};
-    text_ += code;
-    entry.line = {static_cast<std::uint32_t>(text_.size()),
-                  static_cast<std::uint32_t>(line.size())};
-    text_ += line;
-}
-
-std::string_view OfficeList::Text(Span span) const {
-    return std::string_view(text_).substr(span.start, span.length);
-}
-
-void OfficeList::AppendLines(std::string_view code, AnsiString& answer) const {
-    auto first = std::lower_bound(entries_.begin(), entries_.end(), code,
-                                  [this](const Entry& entry, std::string_view c) {
-                                      return CompareAnsi(Text(entry.code), c) < 0;
-                                  });
-    for (; first != entries_.end() && Text(first->code) == code; ++first) {
-        if (!answer.empty()) {
-            answer += "\r\n";
+void OfficeList::LoadFile(const AnsiString& path) {
+    // Anything but a readable regular file fails as the national list does.
+    const int fd = ::open(WideToUtf8(AnsiToWide(path)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = fd < 0 ? errno : EINVAL;
+        if (fd >= 0) {
+            ::close(fd);
         }
-        answer += Text(first->line);
+        TStringList().LoadFromFile(AnsiToWide(path));  // throws the list's own open failure
+        ThrowReadError(path, error);
+    }
+    auto file = std::make_shared<const OpenFile>(fd, path);
+    char mark[3] = {};
+    const std::size_t marked = file->ReadAt(mark, sizeof mark, 0);
+    if (StartsWithMark(std::string_view(mark, marked))) {
+        LoadDecoded(path);
+        return;
+    }
+    // Japan Post's lines take some 140 bytes: room for them all at once, of
+    // which only what is filled costs memory.
+    entries_.reserve(static_cast<std::size_t>(st.st_size) / 64);
+    OfficeLineFields fields;
+    std::uint64_t number = 0;
+    file->VisitLines([&](std::string_view line, std::uint64_t offset) {
+        fields.CodeFromAnsi(line);
+        fields.Check(++number);
+        entries_.push_back({CodeHead(fields.Code()), offset, line.size()});
+    });
+    file_ = std::move(file);
+}
+
+void OfficeList::LoadDecoded(const AnsiString& path) {
+    decoded_.LoadFromFile(AnsiToWide(path));
+    OfficeLineFields fields;
+    for (int i = 0; i < decoded_.Count(); ++i) {
+        fields.FromWide(decoded_.Strings(i));
+        fields.Check(static_cast<std::uint64_t>(i) + 1);
+        entries_.push_back({CodeHead(fields.Code()), static_cast<std::uint64_t>(i), 0});
     }
 }
 
-AnsiString CodeAnswer(const AnsiString& nationalHits, const OfficeList& offices,
-                      std::string_view code) {
+void OfficeList::Sort() {
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return a.head != b.head ? a.head < b.head : a.where < b.where;
+    });
+}
+
+AnsiString OfficeList::Lines(std::string_view code) const {
+    const std::uint64_t head = CodeHead(code);
+    auto entry = std::lower_bound(entries_.begin(), entries_.end(), head,
+                                  [](const Entry& e, std::uint64_t h) { return e.head < h; });
+    AnsiString lines;
+    std::string bytes;
+    OfficeLineFields fields;
+    for (; entry != entries_.end() && entry->head == head; ++entry) {
+        if (file_) {
+            bytes.resize(entry->length);
+            bytes.resize(file_->ReadAt(bytes.data(), bytes.size(), entry->where));
+            fields.FromAnsi(bytes);
+        } else {
+            fields.FromWide(decoded_.Strings(static_cast<int>(entry->where)));
+        }
+        // The head holds a code of up to eight bytes; a longer one is compared whole.
+        if (fields.Code() != code) {
+            continue;
+        }
+        if (!lines.empty()) {
+            lines += "\r\n";
+        }
+        fields.AppendLine(lines);
+    }
+    return lines;
+}
+
+AnsiString CodeAnswer(const AnsiString& nationalHits, const AnsiString& officeLines) {
     AnsiString answer = RewriteHits(nationalHits);
-    offices.AppendLines(code, answer);
+    if (!answer.empty() && !officeLines.empty()) {
+        answer += "\r\n";
+    }
+    answer += officeLines;
     return answer.empty() ? NoResult() : answer;
 }

@@ -1,23 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/AnsiString.h"
+#include "platform/StringList.h"
 
 // Japan Post's list of the codes that large offices and post-office boxes have
 // for themselves, data/JIGYOSYO.CSV beside the national list. It is optional:
 // without the file the list is empty and the code lookup answers as before.
 //
 // The file is read with the national list's file and field rules (byte-order
-// mark, else code page 932; the same line and field split). Of each line the
-// code (field 7) and the line the code lookup shows are kept: fields 3 to 6
-// (prefecture, city, town area, the rest of the address) one after the other,
-// a full-width space, and field 2 (the office's name), as they stand.
+// mark, else code page 932; the same line and field split). An office's line
+// in the code lookup is fields 3 to 6 (prefecture, city, town area, the rest
+// of the address) one after the other, a full-width space, and field 2 (the
+// office's name), as they stand; its code is field 7.
+//
+// Like the national list, a code page 932 file stays where it is: the load
+// reads it through once for each line's code and place, and a lookup reads
+// again the lines of its code.
 class OfficeList {
   public:
+    OfficeList();
+    ~OfficeList();
+    OfficeList(OfficeList&&) noexcept;
+    OfficeList& operator=(OfficeList&&) noexcept;
+
     // Replaces the list by the offices of appDir/data/JIGYOSYO.CSV, or by none
     // when there is no such file. Throws EFOpenError when the file is there
     // but cannot be read, and EStringListError naming the line when a line has
@@ -26,32 +37,34 @@ class OfficeList {
 
     int Count() const noexcept { return static_cast<int>(entries_.size()); }
 
-    // Appends the lines of the offices with this code, in file order, each
-    // after "\r\n" unless `answer` is empty.
-    void AppendLines(std::string_view code, AnsiString& answer) const;
+    // The lines of the offices with this code, in file order, joined by
+    // "\r\n"; empty for none. Throws EFOpenError when the file can no longer
+    // be read.
+    AnsiString Lines(std::string_view code) const;
 
   private:
-    // A piece of text_.
-    struct Span {
-        std::uint32_t start = 0;
-        std::uint32_t length = 0;
-    };
+    struct OpenFile;
+    // An office: its code's first eight bytes as a number that orders as they
+    // do, and where its line is: its offset and length in the file, or its
+    // index in decoded_.
     struct Entry {
-        Span code;
-        Span line;
+        std::uint64_t head = 0;
+        std::uint64_t where = 0;
+        std::uint64_t length = 0;
     };
 
-    void Add(std::string_view code, std::string_view line);
-    std::string_view Text(Span span) const;
+    void LoadFile(const AnsiString& path);
+    void LoadDecoded(const AnsiString& path);
+    void Sort();
 
-    // Codes and lines, one after the other; entries_ by code, then file order.
-    std::string text_;
-    std::vector<Entry> entries_;
+    std::shared_ptr<const OpenFile> file_;  // a code page 932 file
+    TStringList decoded_;                   // a file with a byte-order mark
+    std::vector<Entry> entries_;            // by head, then file order
 };
 
 // The code lookup's answer for a code, the one the window and the companion
-// show: the national list's hits (each prefecture, city and town area one after
-// the other, joined by "\r\n") rewritten as FinishAddresses does, then the
-// offices' lines for the code; "該当なし！" when there is neither.
-AnsiString CodeAnswer(const AnsiString& nationalHits, const OfficeList& offices,
-                      std::string_view code);
+// show: the national list's hits (each prefecture, city and town area one
+// after the other, joined by "\r\n") rewritten as RewriteHits does, then the
+// offices' lines for the code (OfficeList::Lines); "該当なし！" when there is
+// neither.
+AnsiString CodeAnswer(const AnsiString& nationalHits, const AnsiString& officeLines);

@@ -298,6 +298,7 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
     TStringList indexFields;
     RecordFields recordFields;
     AnsiString result;
+    AnsiString officeLines;
     bool hitWritten = false;
     try {
         AnsiString prefecture;
@@ -326,10 +327,11 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
                 result += town;
             });
         }
+        officeLines = Offices.Lines(code);
     } catch (const Exception& e) {
         ShowFatalError(e, OwnerHandle);
     }
-    return CodeAnswer(result, Offices, code);
+    return CodeAnswer(result, officeLines);
 }
 
 const AnsiString& NoResult() {

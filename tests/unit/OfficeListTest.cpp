@@ -107,6 +107,42 @@ TEST_F(OfficeListTest, FileRulesAreTheNationalLists) {
     EXPECT_TRUE(run_.Presenter().messages.empty());
 }
 
+TEST_F(OfficeListTest, EveryLineEndEndsALineAsInTheNationalList) {
+    const std::string a = A(OfficeLine("1008999", "甲", "東京都", "千代田区", "見本町", "１"));
+    const std::string b = A(OfficeLine("1008999", "乙", "東京都", "千代田区", "見本町", "２"));
+    const std::string c = A(OfficeLine("1008998", "丙", "東京都", "千代田区", "見本町", "３"));
+    for (const std::string& bytes : {a + "\r" + b + "\r" + c, a + "\n" + b + "\n" + c + "\n",
+                                     a + "\r\n" + b + "\r" + c + "\n"}) {
+        testing_support::WriteFile(run_.Data() / "JIGYOSYO.CSV", bytes);
+        Start();
+        EXPECT_EQ(Addresses("1008999"), "東京都千代田区見本町１　甲\r\n東京都千代田区見本町２　乙");
+        EXPECT_EQ(Addresses("1008998"), "東京都千代田区見本町３　丙");
+    }
+    // A CR LF split by the end of what is read at a time is one line end.
+    std::string longName = A(OfficeLine("1008999", "NAME", "東京都", "千代田区", "見本町", "１"));
+    longName.replace(longName.find("NAME"), 4, std::string(65535 - (longName.size() - 4), 'x'));
+    ASSERT_EQ(longName.size(), 65535u);
+    testing_support::WriteFile(run_.Data() / "JIGYOSYO.CSV", longName + "\r\n" + c + "\r\n");
+    Start();
+    EXPECT_EQ(Addresses("1008998"), "東京都千代田区見本町３　丙");
+    EXPECT_TRUE(run_.Presenter().messages.empty());
+    // LF then CR ends a line and the empty line after it.
+    testing_support::WriteFile(run_.Data() / "JIGYOSYO.CSV", a + "\n\r" + b);
+    Start();
+    ASSERT_EQ(run_.Presenter().messages.size(), 1u);
+    EXPECT_TRUE(run_.Presenter().messages[0].text.starts_with(u"JIGYOSYO.CSV の 2 行目"));
+}
+
+TEST_F(OfficeListTest, ListCutAfterTheStartEndsTheLookupWithABox) {
+    run_.WriteOffices({OfficeLine("1008999", "見本", "東京都", "千代田区", "見本町", "１")});
+    Start();
+    fs::resize_file(run_.Data() / "JIGYOSYO.CSV", 0);
+    EXPECT_EQ(Addresses("1008999"), "該当なし！");
+    ASSERT_EQ(run_.Presenter().messages.size(), 1u);
+    EXPECT_EQ(run_.Presenter().messages[0].owner, 5u);
+    EXPECT_TRUE(Application->Terminated());
+}
+
 TEST_F(OfficeListTest, ShortLineIsADataErrorNamingTheFileAndLine) {
     run_.WriteOffices({
         OfficeLine("1008999", "見本", "東京都", "千代田区", "見本町", "１"),
