@@ -51,7 +51,7 @@ const AnsiString& CodeIndex::Line::Field(int index) const {
     return ansi[static_cast<std::size_t>(index)];
 }
 
-CodeIndex::CodeIndex(const SearchProgram& store) : offices_(store.Offices) {
+CodeIndex::CodeIndex(const SearchProgram& store) : offices_(store.Offices.InMemory()) {
     lines_.resize(static_cast<std::size_t>(store.PrefIndex.Count()));
     std::set<AnsiString> prefectures;
     for (int i = 0; i < store.PrefIndex.Count(); ++i) {

@@ -90,8 +90,8 @@ class CodeIndex {
     std::string_view Text(Span span) const;
     Code Key(const Hit& hit) const { return {hit.head, Text(hit.code)}; }
 
-    // The store's own, answered from where they are.
-    const OfficeList& offices_;
+    // The store's offices, every line read once.
+    OfficeList offices_;
     std::vector<Line> lines_;
     // Every lowest and highest code of the index, in order, once each. Between
     // two neighbours, and at each, the same lines hold every code; their lines

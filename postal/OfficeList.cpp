@@ -258,6 +258,17 @@ void OfficeList::Sort() {
     });
 }
 
+template <class Fields>
+void OfficeList::Read(const Entry& entry, Fields& fields, std::string& bytes) const {
+    if (file_) {
+        bytes.resize(entry.length);
+        bytes.resize(file_->ReadAt(bytes.data(), bytes.size(), entry.where));
+        fields.FromAnsi(bytes);
+    } else {
+        fields.FromWide(decoded_.Strings(static_cast<int>(entry.where)));
+    }
+}
+
 AnsiString OfficeList::Lines(std::string_view code) const {
     const std::uint64_t head = CodeHead(code);
     auto entry = std::lower_bound(entries_.begin(), entries_.end(), head,
@@ -266,23 +277,41 @@ AnsiString OfficeList::Lines(std::string_view code) const {
     std::string bytes;
     OfficeLineFields fields;
     for (; entry != entries_.end() && entry->head == head; ++entry) {
-        if (file_) {
-            bytes.resize(entry->length);
-            bytes.resize(file_->ReadAt(bytes.data(), bytes.size(), entry->where));
-            fields.FromAnsi(bytes);
-        } else {
-            fields.FromWide(decoded_.Strings(static_cast<int>(entry->where)));
+        const bool kept = !kept_.empty();
+        if (!kept) {
+            Read(*entry, fields, bytes);
         }
         // The head holds a code of up to eight bytes; a longer one is compared whole.
-        if (fields.Code() != code) {
+        if ((kept ? kept_[entry->where].first : fields.Code()) != code) {
             continue;
         }
+        // Every line holds its full-width space: none is empty.
         if (!lines.empty()) {
             lines += "\r\n";
         }
-        fields.AppendLine(lines);
+        if (kept) {
+            lines += kept_[entry->where].second;
+        } else {
+            fields.AppendLine(lines);
+        }
     }
     return lines;
+}
+
+OfficeList OfficeList::InMemory() const {
+    OfficeList kept;
+    kept.entries_ = entries_;
+    kept.kept_.reserve(entries_.size());
+    std::string bytes;
+    OfficeLineFields fields;
+    for (Entry& entry : kept.entries_) {
+        Read(entry, fields, bytes);
+        AnsiString line;
+        fields.AppendLine(line);
+        kept.kept_.emplace_back(AnsiString(fields.Code()), std::move(line));
+        entry.where = kept.kept_.size() - 1;
+    }
+    return kept;
 }
 
 AnsiString CodeAnswer(const AnsiString& nationalHits, const AnsiString& officeLines) {

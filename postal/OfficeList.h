@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/AnsiString.h"
@@ -39,14 +40,18 @@ class OfficeList {
 
     // The lines of the offices with this code, in file order, joined by
     // "\r\n"; empty for none. Throws EFOpenError when the file can no longer
-    // be read.
+    // be read, and EStringListError when a line read again lacks a field.
     AnsiString Lines(std::string_view code) const;
+
+    // The same list with every line read once and kept, for answering many
+    // codes from memory; throws as Lines does.
+    OfficeList InMemory() const;
 
   private:
     struct OpenFile;
     // An office: its code's first eight bytes as a number that orders as they
     // do, and where its line is: its offset and length in the file, or its
-    // index in decoded_.
+    // index in decoded_ or kept_.
     struct Entry {
         std::uint64_t head = 0;
         std::uint64_t where = 0;
@@ -56,10 +61,15 @@ class OfficeList {
     void LoadFile(const AnsiString& path);
     void LoadDecoded(const AnsiString& path);
     void Sort();
+    // Cuts the entry's line into `fields`, reading it into `bytes` from the file.
+    template <class Fields>
+    void Read(const Entry& entry, Fields& fields, std::string& bytes) const;
 
     std::shared_ptr<const OpenFile> file_;  // a code page 932 file
     TStringList decoded_;                   // a file with a byte-order mark
-    std::vector<Entry> entries_;            // by head, then file order
+    // Or each office's code and line, kept (InMemory).
+    std::vector<std::pair<AnsiString, AnsiString>> kept_;
+    std::vector<Entry> entries_;  // by head, then file order
 };
 
 // The code lookup's answer for a code, the one the window and the companion
