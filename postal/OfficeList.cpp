@@ -22,8 +22,12 @@ constexpr int kOfficeRest = 6;  // block and building, after the town area
 constexpr int kOfficeCode = 7;
 constexpr int kOfficeFieldsUsed = kOfficeCode + 1;
 
-// The file is read through this much at a time.
-constexpr std::size_t kReadChunk = 64 * 1024;
+// The file is read through this much at a time. (The fuzz build reads in far
+// smaller pieces.)
+#ifndef NUPIKA_READ_CHUNK
+#define NUPIKA_READ_CHUNK (64 * 1024)
+#endif
+constexpr std::size_t kReadChunk = NUPIKA_READ_CHUNK;
 
 std::u16string Number(std::uint64_t n) {
     return Utf8ToWide(std::to_string(n));
