@@ -1,29 +1,21 @@
-# Unpacks Japan Post's national list from NUPIKA_SHARED_DATA into the build tree
-# once, for the tests and benchmarks that run on it. NUPIKA_REAL_LIST is the
-# path of the unpacked KEN_ALL.CSV, or empty when the archive is absent;
-# NUPIKA_REAL_OFFICES that of the offices' list JIGYOSYO.CSV, the same way.
-set(NUPIKA_REAL_LIST "")
-set(_nupika_zip "${NUPIKA_SHARED_DATA}/ken_all.zip")
-set(_nupika_real_dir "${CMAKE_BINARY_DIR}/real_list")
-if(EXISTS "${_nupika_zip}")
-    if(NOT EXISTS "${_nupika_real_dir}/KEN_ALL.CSV"
-       OR "${_nupika_zip}" IS_NEWER_THAN "${_nupika_real_dir}/KEN_ALL.CSV")
-        file(ARCHIVE_EXTRACT INPUT "${_nupika_zip}" DESTINATION "${_nupika_real_dir}")
+# Unpacks Japan Post's lists from NUPIKA_SHARED_DATA into the build tree once,
+# for the tests and benchmarks that run on them. NUPIKA_REAL_LIST is the path
+# of the unpacked national list KEN_ALL.CSV, NUPIKA_REAL_OFFICES that of the
+# offices' list JIGYOSYO.CSV; each is empty when its archive is absent.
+function(nupika_real_list variable zip entry folder)
+    set(_path "")
+    set(_zip "${NUPIKA_SHARED_DATA}/${zip}")
+    set(_dir "${CMAKE_BINARY_DIR}/${folder}")
+    if(EXISTS "${_zip}")
+        if(NOT EXISTS "${_dir}/${entry}" OR "${_zip}" IS_NEWER_THAN "${_dir}/${entry}")
+            file(ARCHIVE_EXTRACT INPUT "${_zip}" DESTINATION "${_dir}")
+        endif()
+        set(_path "${_dir}/${entry}")
+    else()
+        message(STATUS "${zip} not found in ${NUPIKA_SHARED_DATA}: tests on ${entry} will skip")
     endif()
-    set(NUPIKA_REAL_LIST "${_nupika_real_dir}/KEN_ALL.CSV")
-else()
-    message(STATUS "ken_all.zip not found in ${NUPIKA_SHARED_DATA}: real-list tests will skip")
-endif()
+    set(${variable} "${_path}" PARENT_SCOPE)
+endfunction()
 
-set(NUPIKA_REAL_OFFICES "")
-set(_nupika_offices_zip "${NUPIKA_SHARED_DATA}/jigyosyo.zip")
-set(_nupika_offices_dir "${CMAKE_BINARY_DIR}/real_offices")
-if(EXISTS "${_nupika_offices_zip}")
-    if(NOT EXISTS "${_nupika_offices_dir}/JIGYOSYO.CSV"
-       OR "${_nupika_offices_zip}" IS_NEWER_THAN "${_nupika_offices_dir}/JIGYOSYO.CSV")
-        file(ARCHIVE_EXTRACT INPUT "${_nupika_offices_zip}" DESTINATION "${_nupika_offices_dir}")
-    endif()
-    set(NUPIKA_REAL_OFFICES "${_nupika_offices_dir}/JIGYOSYO.CSV")
-else()
-    message(STATUS "jigyosyo.zip not found in ${NUPIKA_SHARED_DATA}: real office-list tests will skip")
-endif()
+nupika_real_list(NUPIKA_REAL_LIST ken_all.zip KEN_ALL.CSV real_list)
+nupika_real_list(NUPIKA_REAL_OFFICES jigyosyo.zip JIGYOSYO.CSV real_offices)

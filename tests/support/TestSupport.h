@@ -95,18 +95,14 @@ std::string RealOfficesPath();
 
 }  // namespace testing_support
 
-// Skips the current test when the real national list is not available.
-#define REQUIRE_REAL_LIST()                                                                      \
-    do {                                                                                         \
-        if (::testing_support::RealListPath().empty()) {                                         \
-            GTEST_SKIP() << "ken_all.zip is absent from ../shared/data: real-list test skipped"; \
-        }                                                                                        \
+// Skips the current test when one of Japan Post's lists is not available:
+// `path` is where it is unpacked, `zip` its archive in ../shared/data.
+#define REQUIRE_REAL_FILE(path, zip)                                                      \
+    do {                                                                                  \
+        if ((path).empty()) {                                                             \
+            GTEST_SKIP() << zip " is absent from ../shared/data: real-list test skipped"; \
+        }                                                                                 \
     } while (0)
-
-// Skips the current test when the real offices' list is not available.
-#define REQUIRE_REAL_OFFICES()                                                                    \
-    do {                                                                                          \
-        if (::testing_support::RealOfficesPath().empty()) {                                       \
-            GTEST_SKIP() << "jigyosyo.zip is absent from ../shared/data: real-list test skipped"; \
-        }                                                                                         \
-    } while (0)
+#define REQUIRE_REAL_LIST() REQUIRE_REAL_FILE(::testing_support::RealListPath(), "ken_all.zip")
+#define REQUIRE_REAL_OFFICES() \
+    REQUIRE_REAL_FILE(::testing_support::RealOfficesPath(), "jigyosyo.zip")
