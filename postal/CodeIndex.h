@@ -16,8 +16,8 @@
 // answer of SearchProgram::GetAddresses without reading a file per code.
 class CodeIndex {
   public:
-    // Reads the store's index and every cache file it names, once. Call it
-    // after the split.
+    // Reads the store's index and every cache file it names, and the lines of
+    // the store's offices, once. Call it after the split.
     explicit CodeIndex(const SearchProgram& store);
     ~CodeIndex();
     CodeIndex(const CodeIndex&) = delete;

@@ -7,9 +7,10 @@
 #include "postal/OfficeList.h"
 
 // The postal data store. Construction loads the national list from
-// AppDir/data/KEN_ALL.CSV and the offices' list beside it, when there is one; BuildPrefectureFiles
-// splits it into one cache file per prefecture under AppDir/data/prefectures and an in-memory index
-// of code ranges; the lookups read those files; destruction removes the cache folder.
+// AppDir/data/KEN_ALL.CSV (and the offices' list beside it, when there is
+// one); BuildPrefectureFiles splits it into one cache file per prefecture
+// under AppDir/data/prefectures and an in-memory index of code ranges; the
+// lookups read those files; destruction removes the cache folder.
 //
 // Arguments and results are code page 932 bytes. Failures of the file work end
 // the program through ShowFatalError, and the operation returns what it has.
