@@ -47,19 +47,70 @@ std::u16string Number(std::uint64_t n) {
                       u"）。ファイルがあり、読み取りできることを確かめてください");
 }
 
+// The code of a line as the field split gives it, for the line as Japan Post
+// writes it: fields quoted without doubled quotes or plain without blanks,
+// each ended by a comma that a ninth field follows. For any other line false:
+// the field split itself decides.
+bool PlainCode(std::string_view line, std::string_view& code) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    auto blank = [](char c) { return c >= 0x01 && c <= 0x20; };
+    for (int field = 0; field < kOfficeFieldsUsed; ++field) {
+        if (p == end || blank(*p)) {
+            return false;
+        }
+        const char* start = p;
+        const char* stop = nullptr;
+        if (*p == '"') {
+            start = p + 1;
+            stop = static_cast<const char*>(
+                std::memchr(start, '"', static_cast<std::size_t>(end - start)));
+            if (stop == nullptr) {
+                return false;
+            }
+            p = stop + 1;
+        } else {
+            while (p < end && *p != ',' && !blank(*p)) {
+                ++p;
+            }
+            stop = p;
+        }
+        // A comma, then the start of a further field.
+        if (p + 1 >= end || *p != ',' || blank(p[1])) {
+            return false;
+        }
+        ++p;
+        if (field == kOfficeCode) {
+            code = std::string_view(start, static_cast<std::size_t>(stop - start));
+        }
+    }
+    return true;
+}
+
 // One line of the offices' list, cut into the fields the lookup reads, each in
 // its ANSI form: on its bytes where the fields used round trip unchanged, else
 // decoded, split as UTF-16 text and each field encoded again.
 class OfficeLineFields {
   public:
-    // Only the fields up to the code, and only the code checked: enough to
-    // know the line's code.
-    void CodeFromAnsi(std::string_view line) {
-        ansi_.SetCommaText(line, kOfficeFieldsUsed);
-        if (ansi_.Count() == kOfficeFieldsUsed && !RoundTripsUnchanged(Code())) {
-            FromWide(AnsiToWide(line));
+    // The line's code in its ANSI form, or false when the line lacks it. Only
+    // the fields up to the code are cut, and only the code is checked.
+    bool CodeFromAnsi(std::string_view line, std::string_view& code) {
+        if (!PlainCode(line, code)) {
+            ansi_.SetCommaText(line, kOfficeFieldsUsed);
+            if (ansi_.Count() < kOfficeFieldsUsed) {
+                return false;
+            }
+            code = Code();
         }
+        if (!RoundTripsUnchanged(code)) {
+            FromWide(AnsiToWide(line));
+            code = Code();
+        }
+        return true;
     }
+
+    // The field count of the line last cut.
+    int Count() const { return ansi_.Count(); }
 
     void FromAnsi(std::string_view line) {
         ansi_.SetCommaText(line, kOfficeFieldsUsed);
@@ -238,10 +289,13 @@ void OfficeList::LoadFile(const AnsiString& path) {
     entries_.reserve(static_cast<std::size_t>(st.st_size) / 64);
     OfficeLineFields fields;
     std::uint64_t number = 0;
+    std::string_view code;
     file->VisitLines([&](std::string_view line, std::uint64_t offset) {
-        fields.CodeFromAnsi(line);
-        fields.Check(++number);
-        entries_.push_back({CodeHead(fields.Code()), offset, line.size()});
+        ++number;
+        if (!fields.CodeFromAnsi(line, code)) {
+            ThrowLineError(number, fields.Count());
+        }
+        entries_.push_back({CodeHead(code), offset, line.size()});
     });
     file_ = std::move(file);
 }
