@@ -141,8 +141,30 @@ void TForm1::SetUpWindow() {
     // windows of their own, and so are styled controls as far as fonts go:
     // they take the application's font, not this window's.
     QApplication::setFont(FormFont());
+    // The layout's positions inside the group box count from its outer edge,
+    // with the frame line running through the middle of the title, so the
+    // first radio button sits just below the line rather than on it. The
+    // title's text starts 8 px in (the style draws it 2 px inside the
+    // title's box), and the line breaks off under the title alone.
+    // Some styles drop a list down as a menu as tall as the screen, with no
+    // scroll bar; the plain list popup keeps to 20 items and shows a scroll
+    // bar when there are more. A list makes its popup once, as the style
+    // then says, and a font change (just below) makes it: the sheet that
+    // asks for the plain popup comes first, and is the group box's, which
+    // reaches the lists inside it anyway.
+    // The result box draws its frame as a border: at scales such as 1.25
+    // and 1.5 the style's own frame line falls under the box's scroll bars,
+    // and its right and bottom edges vanish.
+    GroupBox1->setStyleSheet(QStringLiteral(
+        "QGroupBox#GroupBox1 { border: 1px solid palette(mid); margin-top: 6px; }"
+        "QGroupBox#GroupBox1::title { subcontrol-origin: margin; left: 6px; padding: 0;"
+        " background-color: palette(window); }"
+        "QComboBox { combobox-popup: 0; }"
+        "QPlainTextEdit#Memo1 { border: 1px solid palette(mid); }"));
     setFont(FormFont());
     Label5->setFont(FormFont());
+    // The result box's border rule makes it a styled control too.
+    Memo1->setFont(FormFont());
     Edit1->setFont(CodeBoxFont());
     // Every window of the program carries its icon: the About box and the
     // message boxes too.
@@ -167,26 +189,6 @@ void TForm1::SetUpWindow() {
     ToolButton2->setFixedSize(24, 22);
     // A toolbar draws its buttons' images at its own icon size, not theirs.
     ToolBar1->setIconSize(QSize(16, 16));
-    // The layout's positions inside the group box count from its outer edge,
-    // with the frame line running through the middle of the title, so the
-    // first radio button sits just below the line rather than on it. The
-    // title's text starts 8 px in (the style draws it 2 px inside the
-    // title's box), and the line breaks off under the title alone.
-    // A style sheet reaches everything inside the group box, the lists'
-    // popups too: a list whose popup is made while the sheet says nothing of
-    // them gets the menu-like popup without a scroll bar for good, so the
-    // lists' rule stands in the same sheet. Some styles drop a list down as
-    // a menu as tall as the screen; the plain list popup keeps to 20 items
-    // and shows a scroll bar when there are more.
-    // The result box draws its frame as a border: at scales such as 1.25
-    // and 1.5 the style's own frame line falls under the box's scroll bars,
-    // and its right and bottom edges vanish.
-    GroupBox1->setStyleSheet(QStringLiteral(
-        "QGroupBox#GroupBox1 { border: 1px solid palette(mid); margin-top: 6px; }"
-        "QGroupBox#GroupBox1::title { subcontrol-origin: margin; left: 6px; padding: 0;"
-        " background-color: palette(window); }"
-        "QComboBox { combobox-popup: 0; }"
-        "QPlainTextEdit#Memo1 { border: 1px solid palette(mid); }"));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
     CentreOnDesktop(this);
