@@ -541,6 +541,45 @@ TEST_F(RealListScenario, AddressSearchGivesTheCode) {
     EXPECT_FALSE(fs::exists(folder.Cache()));
 }
 
+// The middle half of a window's right edge as drawn, as raw pixels: where
+// a scroll bar's handle shows, and neither the arrows that some popups show
+// at their top and bottom edges instead nor the chosen item at either end.
+std::string RightEdge(const Desktop& desktop, const std::string& window) {
+    const auto [width, height] = desktop.Size(window);
+    const std::string crop = "16x" + std::to_string(height / 2) + "+" + std::to_string(width - 16) +
+                             "+" + std::to_string(height / 4);
+    return desktop::RunCommand({"import", "-window", window, "-crop", crop, "rgb:-"}, desktop.Env())
+        .text;
+}
+
+TEST_F(RealListScenario, TheDroppedDownPrefectureListShowsItsScrollBar) {
+    ProgramFolder folder(List::Real);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    D().Keys({"Tab", "alt+Down"});
+    std::string popup;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& shown : D().Windows(program->Pid(), "")) {
+            if (shown != window) {
+                popup = shown;
+            }
+        }
+        return !popup.empty();
+    })) << "the list did not drop down";
+    // 20 items of the 48 show; going to the last one scrolls the list, and
+    // its scroll bar's handle with it.
+    ASSERT_TRUE(WaitUntil([&] { return !RightEdge(D(), popup).empty(); }));
+    const std::string atFirst = RightEdge(D(), popup);
+    D().Keys({"End"});
+    EXPECT_TRUE(WaitUntil([&] { return RightEdge(D(), popup) != atFirst; }, 5s))
+        << "the popup's right edge did not change: no scroll bar";
+    D().Keys({"Escape"});
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
 TEST_F(RealListScenario, CodeSearchGivesEveryAddressOnePerLine) {
     ProgramFolder folder(List::Real);
     auto [program, window] = Open(folder);
