@@ -392,6 +392,26 @@ std::pair<int, int> Desktop::Size(const std::string& window) const {
     return {width, height};
 }
 
+std::vector<std::string> Desktop::IconSizes(const std::string& window) const {
+    // "_NET_WM_ICON = 16, 16, pixels..., 24, 24, pixels...": each image is its
+    // width and height, then as many pixels.
+    const Output icon =
+        RunCommand({"xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"}, Env());
+    std::vector<long> values;
+    const std::size_t equals = icon.text.find('=');
+    if (equals != std::string::npos) {
+        std::istringstream numbers(icon.text.substr(equals + 1));
+        for (std::string number; std::getline(numbers, number, ',');) {
+            values.push_back(std::stol(number));
+        }
+    }
+    std::vector<std::string> sizes;
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2 + values[i] * values[i + 1]) {
+        sizes.push_back(std::to_string(values[i]) + "x" + std::to_string(values[i + 1]));
+    }
+    return sizes;
+}
+
 std::string Desktop::Clipboard() const {
     const Output text =
         RunCommand({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}, Env(), 10s);

@@ -106,6 +106,8 @@ class Desktop {
     void Click(const std::string& window, int x, int y) const;
     // Client-area size of a window.
     std::pair<int, int> Size(const std::string& window) const;
+    // The sizes of the images of a window's icon (_NET_WM_ICON), as "16x16".
+    std::vector<std::string> IconSizes(const std::string& window) const;
     // The clipboard's text, as UTF-8; empty when nobody holds it.
     std::string Clipboard() const;
     // Puts a text on the clipboard, as another program copying it does: the

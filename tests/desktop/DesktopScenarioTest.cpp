@@ -345,6 +345,31 @@ TEST_F(DesktopScenario, TheKeyboardAloneSearchesCopiesAndPastesCodesAsWritten) {
     ExpectCleanEnd(*program, folder);
 }
 
+TEST_F(DesktopScenario, EveryWindowCarriesTheProgramsIcon) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+    const std::vector<std::string> sizes = {"16x16", "24x24", "32x32", "48x48", "256x256"};
+    EXPECT_EQ(D().IconSizes(window), sizes);
+
+    D().Keys({"ctrl+a"});
+    const std::string about = ActiveBox(*program, "^本アプリケーションについて$");
+    ASSERT_FALSE(about.empty());
+    EXPECT_EQ(D().IconSizes(about), sizes);
+    D().Keys({"Return"});
+
+    ClickCodeMode(window);
+    D().Type("0609901");
+    D().Keys({"Tab", "Return", "Tab", "Return"});
+    const std::string information = ActiveBox(*program, "^情報$");
+    ASSERT_FALSE(information.empty());
+    EXPECT_EQ(D().IconSizes(information), sizes);
+    D().Keys({"Return"});
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
 TEST_F(DesktopScenario, QtsOwnCommandLineOptionsTakeNoEffect) {
     ProgramFolder folder(List::Sample);
     auto [program, window] = Open(folder, {"-qwindowtitle", "別名", "-reverse"});
