@@ -108,13 +108,22 @@ class ProgramFolder {
         const std::string leakOptions = env.Get("LSAN_OPTIONS");
         env.Set("LSAN_OPTIONS", (leakOptions.empty() ? "" : leakOptions + ":") +
                                     "suppressions=" NUPIKA_LSAN_SUPPRESSIONS);
+        for (const auto& [name, value] : extraEnv_) {
+            env.Set(name, value);
+        }
         std::vector<std::string> argv = {(root_ / "nupika").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         return std::make_unique<Process>(argv, env, root_, Log());
     }
 
+    // A setting of the environment the program is started with.
+    void SetEnv(const std::string& name, const std::string& value) {
+        extraEnv_.emplace_back(name, value);
+    }
+
   private:
     fs::path root_;
+    std::vector<std::pair<std::string, std::string>> extraEnv_;
 };
 
 // The first five lines of the link file, the link being the sixth.
@@ -251,6 +260,117 @@ TEST_F(DesktopScenario, ArrowKeysSwitchModesAndTheFocusGoesWhereTheModeWantsIt) 
     D().Keys({"ctrl+e"});
     ExpectCleanEnd(*program, folder);
     EXPECT_FALSE(fs::exists(folder.Cache()));
+}
+
+// What a screen reader finds on the accessibility bus, one fact a line.
+std::string ScreenReader(const Desktop& desktop, pid_t program,
+                         const std::vector<std::string>& command) {
+    std::vector<std::string> argv = {"/usr/bin/python3", NUPIKA_ACCESSIBILITY_SCRIPT,
+                                     std::to_string(program)};
+    argv.insert(argv.end(), command.begin(), command.end());
+    const desktop::Output output = desktop::RunCommand(argv, desktop.Env(), 120s);
+    EXPECT_EQ(output.status, 0) << output.text;
+    return output.text;
+}
+
+TEST_F(DesktopScenario, AScreenReaderTellsTheControlsApartAndRunsACodeSearch) {
+    ProgramFolder folder(List::Sample);
+    folder.SetEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    EXPECT_EQ(ScreenReader(D(), program->Pid(), {"names"}),
+              "list labelled by: ['都道府県：']\n"
+              "list labelled by: ['市区町村：']\n"
+              "list labelled by: ['町域：']\n"
+              "toolbar button: 終了\n"
+              "toolbar button: 本アプリケーションについて\n"
+              "text box: 郵便番号\n"
+              "text box: 検索結果\n");
+    EXPECT_EQ(ScreenReader(D(), program->Pid(), {"search", "0609901"}),
+              "result: 北海道札幌市中央区見本町\n");
+    EXPECT_TRUE(WaitUntil([&] { return D().Clipboard() == "北海道札幌市中央区見本町"; }));
+    EXPECT_TRUE(WaitUntil([&] { return D().Windows(program->Pid(), "^情報$").empty(); }))
+        << "the information box is still open";
+
+    D().Keys({"ctrl+a"});
+    const std::string about = ActiveBox(*program, "^本アプリケーションについて$");
+    ASSERT_FALSE(about.empty());
+    const std::string image = ScreenReader(D(), program->Pid(), {"image"});
+    EXPECT_NE(image.find("image: ヌピカのアイコン\n"), std::string::npos) << image;
+    EXPECT_NE(image.find("image description: 対角線"), std::string::npos) << image;
+    D().Keys({"Return"});
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
+TEST_F(DesktopScenario, TheKeyboardAloneSearchesCopiesAndPastesCodesAsWritten) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    // Address mode through Tab and the arrow keys; Return presses 検索 and
+    // the keypad's Enter 検索結果のコピー.
+    D().Keys(
+        {"Tab", "Down", "Tab", "Down", "Tab", "Down", "Down", "Tab", "Return", "Tab", "KP_Enter"});
+    ASSERT_FALSE(ActiveBox(*program, "^情報$").empty()) << "no information box after KP_Enter";
+    D().Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return D().ActiveWindow() == window; }));
+    EXPECT_EQ(D().Clipboard(), "0609901");
+
+    // A code copied as people write it, pasted with Ctrl+V: its digits.
+    ClickCodeMode(window);
+    {
+        auto holder = D().OfferClipboard("〒０６０-９９０１\n");
+        D().Keys({"ctrl+v", "Tab", "Return"});
+        // Shift+F10 on the result box: its menu, whose one item copies the
+        // first line, selected from the keyboard.
+        D().Keys({"ctrl+Home", "shift+End", "shift+F10"});
+        D().Keys({"Down", "Return"});
+        EXPECT_TRUE(WaitUntil([&] { return D().Clipboard() == "北海道札幌市中央区見本町"; }))
+            << D().Clipboard();
+    }
+
+    // Shift+F10 on the code box: its menu, whose one item pastes.
+    {
+        auto holder = D().OfferClipboard(" 060-9901 ");
+        ClickLayout(window, 80 + 27, 32 + 190 + 10);
+        D().Keys({"End", "shift+Home", "shift+F10"});
+        D().Keys({"Down", "Return", "Tab", "Return", "Tab", "Return"});
+        ASSERT_FALSE(ActiveBox(*program, "^情報$").empty()) << "no information box";
+        D().Keys({"Return"});
+        EXPECT_TRUE(WaitUntil([&] { return D().Clipboard() == "北海道札幌市中央区見本町"; }))
+            << D().Clipboard();
+    }
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
+TEST_F(DesktopScenario, EveryWindowCarriesTheProgramsIcon) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+    const std::vector<std::string> sizes = {"16x16", "24x24", "32x32", "48x48", "256x256"};
+    EXPECT_EQ(D().IconSizes(window), sizes);
+
+    D().Keys({"ctrl+a"});
+    const std::string about = ActiveBox(*program, "^本アプリケーションについて$");
+    ASSERT_FALSE(about.empty());
+    EXPECT_EQ(D().IconSizes(about), sizes);
+    D().Keys({"Return"});
+
+    ClickCodeMode(window);
+    D().Type("0609901");
+    D().Keys({"Tab", "Return", "Tab", "Return"});
+    const std::string information = ActiveBox(*program, "^情報$");
+    ASSERT_FALSE(information.empty());
+    EXPECT_EQ(D().IconSizes(information), sizes);
+    D().Keys({"Return"});
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
 }
 
 TEST_F(DesktopScenario, QtsOwnCommandLineOptionsTakeNoEffect) {
@@ -555,6 +675,45 @@ TEST_F(RealListScenario, AddressSearchGivesTheCode) {
     D().Keys({"ctrl+e"});
     ExpectCleanEnd(*program, folder);
     EXPECT_FALSE(fs::exists(folder.Cache()));
+}
+
+// The middle half of a window's right edge as drawn, as raw pixels: where
+// a scroll bar's handle shows, and neither the arrows that some popups show
+// at their top and bottom edges instead nor the chosen item at either end.
+std::string RightEdge(const Desktop& desktop, const std::string& window) {
+    const auto [width, height] = desktop.Size(window);
+    const std::string crop = "16x" + std::to_string(height / 2) + "+" + std::to_string(width - 16) +
+                             "+" + std::to_string(height / 4);
+    return desktop::RunCommand({"import", "-window", window, "-crop", crop, "rgb:-"}, desktop.Env())
+        .text;
+}
+
+TEST_F(RealListScenario, TheDroppedDownPrefectureListShowsItsScrollBar) {
+    ProgramFolder folder(List::Real);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    D().Keys({"Tab", "alt+Down"});
+    std::string popup;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& shown : D().Windows(program->Pid(), "")) {
+            if (shown != window) {
+                popup = shown;
+            }
+        }
+        return !popup.empty();
+    })) << "the list did not drop down";
+    // 20 items of the 48 show; going to the last one scrolls the list, and
+    // its scroll bar's handle with it.
+    ASSERT_TRUE(WaitUntil([&] { return !RightEdge(D(), popup).empty(); }));
+    const std::string atFirst = RightEdge(D(), popup);
+    D().Keys({"End"});
+    EXPECT_TRUE(WaitUntil([&] { return RightEdge(D(), popup) != atFirst; }, 5s))
+        << "the popup's right edge did not change: no scroll bar";
+    D().Keys({"Escape"});
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
 }
 
 TEST_F(RealListScenario, CodeSearchGivesEveryAddressOnePerLine) {
