@@ -417,8 +417,10 @@ TEST_F(DesktopScenario, OneStopSignalDuringTheFatalBoxesEndsTheProgram) {
     // The session's end: the box of the list closes, and no later box waits
     // for the user who has gone.
     ASSERT_EQ(::kill(program->Pid(), SIGTERM), 0);
-    const auto status = program->WaitForExit(1s);
-    ASSERT_TRUE(status.has_value()) << "still running 1 s after SIGTERM";
+    const auto status = program->WaitForExit(testing_support::kEndAfterSignalWithin);
+    ASSERT_TRUE(status.has_value())
+        << "still running " << testing_support::kEndAfterSignalWithin.count()
+        << " ms after SIGTERM";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
     EXPECT_FALSE(fs::exists(folder.Root() / "data"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,14 @@
 #include "platform/Application.h"
 
 namespace testing_support {
+
+// How soon a stop signal must have ended a program. The sanitizers' own work
+// at exit (LeakSanitizer walks the whole heap) comes on top in their builds.
+#ifdef NUPIKA_SANITIZED
+inline constexpr std::chrono::milliseconds kEndAfterSignalWithin{2500};
+#else
+inline constexpr std::chrono::milliseconds kEndAfterSignalWithin{1000};
+#endif
 
 // One message box as the program showed it.
 struct ShownMessage {
