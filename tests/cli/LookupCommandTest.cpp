@@ -310,6 +310,17 @@ TEST_F(LookupCommand, WithoutDataFolderTheFirstFailureIsTheOnlyMessage) {
     EXPECT_FALSE(fs::exists(run_.Data()));
 }
 
+TEST_F(LookupCommand, TheStoresMessagesReachTheTerminalWithTheirControlsEscaped) {
+    // A prefecture name that cannot be a file name is named in the message.
+    run_.WriteList({ListLine("0600000", "北/\x1B[2J", "札幌市中央区", "旭ケ丘")});
+    const Outcome o = Run({"0600000"});
+    EXPECT_EQ(o.status, kUsageOrDataError);
+    EXPECT_NE(o.err.find("北/\\x1B[2J"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find('\x1B'), std::string::npos) << o.err;
+    // The message's own line breaks stay.
+    EXPECT_NE(o.err.find("\n\n例外（"), std::string::npos) << o.err;
+}
+
 TEST_F(LookupCommand, LongRunsFromAPipeShowTheirProgress) {
     std::string input;
     for (int i = 0; i < 5; ++i) {
