@@ -773,17 +773,18 @@ void TStringList::LoadFromFile(std::u16string_view fileName, Unmarked unmarked) 
     if (!ToFileSystemName(fileName, path)) {
         ThrowOpenError(fileName, u"ファイル名に使えない文字があります");
     }
-    LoadFromPath(path, fileName);
+    LoadFromPath(path, fileName, unmarked);
 }
 
-void TStringList::LoadFromFile(const std::string& path) {
+void TStringList::LoadFromFile(const std::string& path, Unmarked unmarked) {
     if (path.find('\0') != std::string::npos) {
         ThrowOpenError(Utf8ToWide(path), u"ファイル名に使えない文字があります");
     }
-    LoadFromPath(path, Utf8ToWide(path));
+    LoadFromPath(path, Utf8ToWide(path), unmarked);
 }
 
-void TStringList::LoadFromPath(const std::string& path, std::u16string_view fileName) {
+void TStringList::LoadFromPath(const std::string& path, std::u16string_view fileName,
+                               Unmarked unmarked) {
     FileDescriptor fd(-1);
     LoadedFile file;
     int error = OpenRegularFile(path, fd);
