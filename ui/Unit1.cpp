@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "FormSupport.h"
+#include "ListAccessible.h"
 #include "Unit2.h"
 #include "platform/Opener.h"
 #include "platform/SmallTextFile.h"
@@ -197,6 +198,9 @@ void TForm1::SetUpWindow() {
     for (QWidget* box : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ComboBox2),
                          static_cast<QWidget*>(ComboBox3), static_cast<QWidget*>(Edit1)}) {
         box->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
+    for (QComboBox* list : {ComboBox1, ComboBox2, ComboBox3}) {
+        NameListForScreenReaders(list);
     }
 
     // The menu's shortcuts must win over the edit boxes' own Ctrl+A and Ctrl+E,

@@ -280,13 +280,18 @@ TEST_F(DesktopScenario, AScreenReaderTellsTheControlsApartAndRunsACodeSearch) {
     ASSERT_FALSE(window.empty());
 
     EXPECT_EQ(ScreenReader(D(), program->Pid(), {"names"}),
-              "list labelled by: ['都道府県：']\n"
-              "list labelled by: ['市区町村：']\n"
-              "list labelled by: ['町域：']\n"
+              "list: 都道府県 labelled by: ['都道府県：']\n"
+              "list: 市区町村 labelled by: ['市区町村：']\n"
+              "list: 町域 labelled by: ['町域：']\n"
               "toolbar button: 終了\n"
               "toolbar button: 本アプリケーションについて\n"
               "text box: 郵便番号\n"
               "text box: 検索結果\n");
+    // A prefecture chosen with an arrow key: the list's item list says which.
+    D().Keys({"Tab", "Down"});
+    EXPECT_EQ(ScreenReader(D(), program->Pid(), {"list", "都道府県"}),
+              "actions: ['ShowMenu', 'Press', 'SetFocus']\n"
+              "selected: 北海道\n");
     EXPECT_EQ(ScreenReader(D(), program->Pid(), {"search", "0609901"}),
               "result: 北海道札幌市中央区見本町\n");
     EXPECT_TRUE(WaitUntil([&] { return D().Clipboard() == "北海道札幌市中央区見本町"; }));

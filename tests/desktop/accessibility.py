@@ -3,6 +3,8 @@
 screen reader does.
 
   accessibility.py PID names     the names and labels of the main window's controls
+  accessibility.py PID list NAME the list NAME: its actions and the item selected
+                                 in its item list
   accessibility.py PID search CODE
                                  a whole code-mode search: the mode, the code, 検索,
                                  the result read, 検索結果のコピー, the box's OK
@@ -83,7 +85,7 @@ def enabled(node):
 def names(app):
     lists = [n for n in walk(app) if n.getRole() == pyatspi.ROLE_COMBO_BOX]
     for node in lists:
-        print(f"list labelled by: {labels(node)[:1]}")
+        print(f"list: {node.name} labelled by: {labels(node)[:1]}")
     for node in walk(app):
         role = node.getRole()
         if role in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
@@ -94,6 +96,17 @@ def names(app):
             and node.getState().contains(pyatspi.STATE_SHOWING)
         ):
             print(f"toolbar button: {node.name}")
+
+
+def drop_down_list(app, name):
+    node = control(app, pyatspi.ROLE_COMBO_BOX, name)
+    action = node.queryAction()
+    print(f"actions: {[action.getName(i) for i in range(action.nActions)]}")
+    items = node.getChildAtIndex(0)
+    for i in range(items.childCount):
+        item = items.getChildAtIndex(i)
+        if item.getState().contains(pyatspi.STATE_SELECTED):
+            print(f"selected: {item.name}")
 
 
 def search(app, code):
@@ -124,6 +137,8 @@ def main():
     command = sys.argv[2]
     if command == "names":
         names(app)
+    elif command == "list":
+        drop_down_list(app, sys.argv[3])
     elif command == "search":
         search(app, sys.argv[3])
     elif command == "image":

@@ -122,6 +122,7 @@ class MainWindowLayoutTest : public QObject {
     void contextMenus_offerOneItemEach();
     void longLists_dropDownWithTheirScrollBar();
     void controls_areNamedForScreenReaders();
+    void lists_areNamedByTheirLabelsAndReadAsComboBoxes();
     void everyWindow_carriesTheProgramIcon();
 
   private:
@@ -692,6 +693,41 @@ void MainWindowLayoutTest::controls_areNamedForScreenReaders() {
     QVERIFY(!QAccessible::queryAccessibleInterface(AboutBox->ProgramIcon)
                  ->text(QAccessible::Description)
                  .isEmpty());
+}
+
+void MainWindowLayoutTest::lists_areNamedByTheirLabelsAndReadAsComboBoxes() {
+    TForm1& form = ShowActive(Build(kSmallList));
+    const QList<std::pair<QComboBox*, QString>> lists = {
+        {form.ComboBox1, QStringLiteral("都道府県")},
+        {form.ComboBox2, QStringLiteral("市区町村")},
+        {form.ComboBox3, QStringLiteral("町域")}};
+    for (const auto& [list, name] : lists) {
+        QAccessibleInterface* list_ = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(list_->text(QAccessible::Name), name);
+        QCOMPARE(list_->role(), QAccessible::ComboBox);
+        QCOMPARE(list_->text(QAccessible::Value), QStringLiteral("（なし）"));
+        QCOMPARE(list_->childCount(), 1);
+        QCOMPARE(list_->child(0)->object(), list->view());
+        QCOMPARE(list_->child(0)->parent(), list_);
+        QVERIFY(list_->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::showMenuAction()));
+    }
+
+    // An arrow key on the prefecture list: the value follows, and the item
+    // list selects the new item, where a screen reader reads it.
+    QAccessibleInterface* prefectures = QAccessible::queryAccessibleInterface(form.ComboBox1);
+    form.ComboBox1->setFocus();
+    QTest::keyClick(form.ComboBox1, Qt::Key_Down);
+    QCOMPARE(prefectures->text(QAccessible::Value), QStringLiteral("北海道"));
+    const auto selected = prefectures->child(0)->tableInterface()->selectedCells();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first()->text(QAccessible::Name), QStringLiteral("北海道"));
+
+    // Pressed, as a screen reader does it: the list drops down, and again: it closes.
+    prefectures->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(form.ComboBox1->view()->isVisible());
+    prefectures->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(!form.ComboBox1->view()->isVisible());
 }
 
 void MainWindowLayoutTest::everyWindow_carriesTheProgramIcon() {
