@@ -211,6 +211,8 @@ BENCHMARK(IconvDecode)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
+// The start-up in fresh processes on the list in `folder`, with its peak
+// resident memory.
 void ColdStartUpIn(benchmark::State& state, const BenchFolder& folder) {
     long peak = 0;
     TimeFreshProcesses(state, kStartUpOnce, folder.Root().string(), [&] {
@@ -280,6 +282,46 @@ void RegisterLineEnds() {
             ->ReportAggregatesOnly(true);
     }
 }
+
+// The start-up on Japan Post's UTF-8 edition of the list, which the load turns
+// into code page 932 on its way in. (A code page 932 list pays only for
+// learning that it is not UTF-8: that is in StartUp.)
+bool UseUtf8Edition(benchmark::State& state, const BenchFolder& folder) {
+    if (!fs::exists(NUPIKA_REAL_UTF8_LIST)) {
+        state.SkipWithError("utf_ken_all.zip is absent from the shared data folder");
+        return false;
+    }
+    fs::copy_file(NUPIKA_REAL_UTF8_LIST, folder.List(), fs::copy_options::overwrite_existing);
+    return true;
+}
+
+void StartUpUtf8Edition(benchmark::State& state) {
+    const BenchFolder folder;
+    if (!UseUtf8Edition(state, folder)) {
+        return;
+    }
+    for (auto _ : state) {
+        StartUpOnce(folder.Root());
+    }
+}
+BENCHMARK(StartUpUtf8Edition)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void ColdStartUpUtf8Edition(benchmark::State& state) {
+    const BenchFolder folder;
+    if (UseUtf8Edition(state, folder)) {
+        ColdStartUpIn(state, folder);
+    }
+}
+BENCHMARK(ColdStartUpUtf8Edition)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 // A store split once for the lookups, and queries drawn from the lists.
 struct LookupFixture {
@@ -412,6 +454,8 @@ int main(int argc, char** argv) {
         "ColdStartUpWithOffices", "ColdStartUp");
     reporter.PrintRatio("office code / national code, GetAddresses (promised: at most 2)",
                         "GetOfficeAddresses", "GetAddresses");
+    reporter.PrintRatio("UTF-8 edition / code page 932 start-up, in one process",
+                        "StartUpUtf8Edition", "StartUp");
     for (const auto& each : std::span(kLineEnds).subspan(1)) {
         const std::string what = std::string(each.name) + " / StartUpLineEnds/CrLf";
         reporter.PrintRatio(what.c_str(), each.name, kLineEnds[0].name);

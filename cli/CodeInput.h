@@ -4,17 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "postal/CodeForm.h"
+
 // The text coding of the companion's standard input and output.
 enum class TextCoding { Utf8, Cp932 };
 
 // One line of input as UTF-16, or std::nullopt when it holds bytes that are
 // not valid in the coding: such a line is reported, never passed on.
 std::optional<std::u16string> DecodeInputLine(std::string_view bytes, TextCoding coding);
-
-// The seven ASCII digits that a written postal code stands for. Blanks around
-// it, a leading "〒", full-width digits and one hyphen after the third digit
-// ("452-0961") are accepted; anything else is no code.
-std::optional<std::string> NormalizeCode(std::u16string_view written);
 
 // Whether the text is empty or blanks alone (spaces, tabs, ideographic
 // spaces), as an empty cell of a column is.
@@ -24,3 +21,7 @@ bool IsBlankLine(std::u16string_view text);
 // coding as they are, control characters and bytes the coding does not hold
 // as \xNN.
 std::string PrintableLine(std::string_view bytes, TextCoding coding);
+
+// The first bytes of a line, at most `most` of them, ending where a character
+// of the coding ends: the start of a line too long to be shown whole.
+std::string_view LineStart(std::string_view bytes, std::size_t most, TextCoding coding);

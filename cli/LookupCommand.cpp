@@ -1,7 +1,7 @@
 #include "LookupCommand.h"
 
 #include <algorithm>
-#include <istream>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,9 +22,12 @@ constexpr std::string_view kHelp =
     "\n"
     "郵便番号ごとに、その番号の住所をすべて「郵便番号<タブ>住所」の形で1行に1件ずつ\n"
     "出力します。住所はヌピカの郵便番号検索と同じものが同じ順に出ます。\n"
-    "郵便番号を引数に書かないときは、標準入力から1行に1つずつ読みます。\n"
+    "郵便番号を引数に書かないときは、標準入力から1行に1つずつ読みます。行の終わりは\n"
+    "CR LF、LF、CR のどれでもかまいません。答えは次の行を待つ前に出力するので、1行ずつ\n"
+    "書いて答えを待つスクリプトからも使えます。\n"
     "郵便番号は7桁の数字です。「452-0961」のようなハイフン入り、全角数字、先頭の「〒」\n"
-    "も使えます。空の行は読み飛ばします。\n"
+    "も使えます。空の行は読み飛ばします。1024 バイトを超える行は郵便番号ではないものとし、\n"
+    "はじめの部分だけを表示します。\n"
     "\n"
     "  --address 都道府県 市区町村 町域\n"
     "              ヌピカの住所検索でこの3つを選んだときの郵便番号を出力します。\n"
@@ -40,7 +43,9 @@ constexpr std::string_view kHelp =
     "終了ステータス:\n"
     "  0  すべての郵便番号が見つかった\n"
     "  1  見つからない郵便番号、郵便番号でない行があった（どれも標準エラーに表示）\n"
-    "  2  使い方の誤り、またはデータの誤り（KEN_ALL.CSV がないなど）\n";
+    "  2  使い方の誤り、データの誤り（KEN_ALL.CSV がない、データが1件もない、同じフォルダーで\n"
+    "     別の KEN_ALL.CSV を読んだヌピカが動いているなど）、または標準入力を読めなかった\n"
+    "Ctrl+C などのシグナルで止めたときも、作業用のキャッシュを消してから終わります。\n";
 
 struct Options {
     TextCoding coding = TextCoding::Utf8;
@@ -116,12 +121,29 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
 
 // The store's fatal error boxes become lines on standard error; the run ends
 // with a data error once the store has returned.
+// A message of the store as it may reach a terminal: its own line breaks kept,
+// every other control character (a folder or prefecture name may hold one)
+// shown as \xNN, never passed on.
+std::string PrintableMessage(const std::u16string& text) {
+    const std::string utf8 = WideToUtf8(text);
+    std::string shown;
+    for (std::size_t pos = 0;;) {
+        const std::size_t end = utf8.find('\n', pos);
+        shown += PrintableLine(std::string_view(utf8).substr(pos, end - pos), TextCoding::Utf8);
+        if (end == std::string::npos) {
+            return shown;
+        }
+        shown += '\n';
+        pos = end + 1;
+    }
+}
+
 class ErrorStreamPresenter : public MessagePresenter {
   public:
     explicit ErrorStreamPresenter(std::ostream& err) : err_(err) {}
     void ShowMessage(WindowHandle, const std::u16string& text, const std::u16string&,
                      MessageKind) override {
-        Report(err_) << WideToUtf8(text) << '\n';
+        Report(err_) << PrintableMessage(text) << '\n';
         failed = true;
     }
     void Beep(unsigned) override {}
@@ -257,9 +279,20 @@ class CodeRun {
         return true;
     }
 
+    // A line longer than any code: its start is shown, the rest counted.
+    void TakeTooLong(std::string_view start, std::size_t leftOut, TextCoding input, int number) {
+        const std::string_view shown = LineStart(start, kShownStart, input);
+        Problem(number, false) << "「" << PrintableLine(shown, input) << "」のあとの "
+                               << leftOut + (start.size() - shown.size())
+                               << " バイトを省きました。長すぎる行は7桁の郵便番号ではありません\n";
+    }
+
     bool AllFound() const { return allFound_; }
 
   private:
+    // Enough of a long line to tell which it was.
+    static constexpr std::size_t kShownStart = 64;
+
     // One line an address, the code in front, written at once.
     void WriteLines(const std::string& code, const AnsiString& found) {
         lines_.clear();
@@ -312,23 +345,29 @@ int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, con
         return run.AllFound() ? kAllFound : kSomeNotFound;
     }
     ProgressLine progress(streams);
-    std::string line;
+    InputLines lines(streams.in);
     int number = 0;
-    while (!streams.stopped() && streams.out && std::getline(streams.in, line)) {
+    while (!streams.stopped() && streams.out) {
+        const InputLines::Next next = lines.Read();
+        if (next == InputLines::Next::End || next == InputLines::Next::Stopped) {
+            break;
+        }
+        if (next == InputLines::Next::Failed) {
+            // What was not read may hold codes: the run is not complete.
+            Report(streams.err) << "標準入力の " << number + 1 << " 行目を読めませんでした（"
+                                << std::strerror(lines.Error()) << "）\n";
+            return kUsageOrDataError;
+        }
         ++number;
-        std::string_view bytes = line;
+        std::string_view bytes = lines.Line();
         if (number == 1 && options.coding == TextCoding::Utf8 &&
             bytes.starts_with("\xEF\xBB\xBF")) {
             bytes.remove_prefix(3);  // the mark spreadsheets put before UTF-8 text
         }
-        if (bytes.ends_with('\r')) {
-            bytes.remove_suffix(1);
-        }
-        if (!run.Take(bytes, options.coding, number, false)) {
+        if (lines.LeftOut() > 0) {
+            run.TakeTooLong(bytes, lines.LeftOut(), options.coding, number);
+        } else if (!run.Take(bytes, options.coding, number, false)) {
             return kUsageOrDataError;
-        }
-        if (streams.inputIsTerminal) {
-            streams.out.flush();  // someone typing a code waits for its answer
         }
         progress.Show(number);
     }
@@ -367,7 +406,8 @@ int LookUpAddress(SearchProgram& store, const AnsiString& prefectures,
         names.push_back(WideToAnsi(*name));
     }
     auto notListed = [&](const char* what, std::size_t i) {
-        Report(streams.err) << what << "「" << options.operands[i] << "」は一覧にありません\n";
+        Report(streams.err) << what << "「" << PrintableLine(options.operands[i], TextCoding::Utf8)
+                            << "」は一覧にありません\n";
         return kSomeNotFound;
     };
     if (!Listed(prefectures, names[0])) {
@@ -407,8 +447,25 @@ int RunLookup(const std::vector<std::string>& args, LookupStreams& streams) {
     PresenterScope scope(presenter);
     Application->Title = u"ヌピカ";
     SearchProgram store(0);
+    // The window says nothing of a cache left behind; a script is told.
+    store.OnCacheLeft([&streams](const std::u16string& reason) {
+        Report(streams.err) << PrintableMessage(reason) << '\n';
+    });
+    // The split of a list that did not load would only fail in turn.
+    if (presenter->failed) {
+        return kUsageOrDataError;
+    }
     const AnsiString prefectures = store.BuildPrefectureFiles();
     if (presenter->failed) {
+        return kUsageOrDataError;
+    }
+    if (prefectures.empty()) {
+        // Every code would be "not found": a script would take that as the
+        // answer, where the list is what is wrong.
+        const std::string list = ExtractFileDir(Application->ExeName()) + "/data/KEN_ALL.CSV";
+        Report(streams.err) << "ファイル「" << PrintableLine(list, TextCoding::Utf8)
+                            << "」に郵便番号のデータが1件もありません。"
+                               "日本郵便の全国一括データ KEN_ALL.CSV を置き直してください\n";
         return kUsageOrDataError;
     }
     return options->address ? LookUpAddress(store, prefectures, *presenter, *options, streams)

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "InputLines.h"
+
 // Where a run of the companion reads, writes and tells the time.
 struct LookupStreams {
-    std::istream& in;
+    InputSource& in;
     std::ostream& out;
     std::ostream& err;
     // Progress is shown only for input that does not come from a terminal;
@@ -17,7 +19,8 @@ struct LookupStreams {
     bool errorIsTerminal = false;
     std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
     // True once the run is asked to stop (Ctrl+C, a closed pipe): it stops
-    // reading and ends as usual, so that the store removes its cache.
+    // reading and ends as usual, so that the store removes its cache. A wait
+    // for input ends by itself then (InputChunk::Kind::Stopped).
     std::function<bool()> stopped = [] { return false; };
 };
 

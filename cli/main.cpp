@@ -8,46 +8,23 @@
 
 #include "cli/LookupCommand.h"
 #include "platform/Application.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
-volatile std::sig_atomic_t stopSignal = 0;
-
-void OnStopSignal(int signal) {
-    stopSignal = signal;
-}
-
-// Ctrl+C, a closed terminal or pipe and the session's end interrupt the read
-// of standard input instead of killing the process, so that the store is
-// destroyed as usual and removes the cache folder when no other copy uses it.
-void InterruptReadsOnStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a blocked read returns
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        ::sigaction(signal, &action, nullptr);
-    }
-}
-
-// Ends the way the signal would have ended the process, as a shell expects.
-void EndAsSignalled() {
-    if (stopSignal != 0) {
-        std::signal(stopSignal, SIG_DFL);
-        std::raise(stopSignal);
-    }
-}
-
-int Run(int argc, char** argv) {
-    LookupStreams streams{std::cin, std::cout, std::cerr};
+int Run(int argc, char** argv, const StopSignals& stopSignals) {
+    // Before each wait for more input, the answers so far go out: a script
+    // that writes a code and waits for its answer gets it.
+    DescriptorInput input(STDIN_FILENO, stopSignals.ReadEnd(), [] { std::cout.flush(); });
+    LookupStreams streams{input, std::cout, std::cerr};
     streams.inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
     streams.errorIsTerminal = ::isatty(STDERR_FILENO) == 1;
-    streams.stopped = [] { return stopSignal != 0; };
+    streams.stopped = StopSignals::Asked;
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {
         const int status = RunLookup(args, streams);
         std::cout.flush();
-        if (!std::cout && stopSignal == 0) {
+        if (!std::cout && !StopSignals::Asked()) {
             std::cerr << "nupika-lookup: 標準出力に書き込めませんでした\n";
             return kUsageOrDataError;
         }
@@ -63,10 +40,12 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     Application->Initialize(argc > 0 ? argv[0] : nullptr);
     std::ios::sync_with_stdio(false);
-    // Answers are written as they come; each line read must not flush them.
-    std::cin.tie(nullptr);
-    InterruptReadsOnStopSignals();
-    const int status = Run(argc, argv);
-    EndAsSignalled();
+    // Ctrl+C, a closed terminal or pipe and the session's end stop the run
+    // instead of killing the process, so that the store is destroyed as usual
+    // and removes the cache folder when no other copy uses it; the process
+    // then ends the way the signal would have ended it, as a shell expects.
+    StopSignals stopSignals({SIGINT, SIGTERM, SIGHUP, SIGPIPE});
+    const int status = Run(argc, argv, stopSignals);
+    stopSignals.EndAsSignalled();
     return status;
 }

@@ -96,6 +96,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::replace(item.begin(), item.end(), u'\uFFFD', u'?');
         }
     }
+    // The national list's load: a file without a mark that is UTF-8 beyond
+    // ASCII reads as its code page 932 form, walked as bytes all the same;
+    // lines too long to hold are named in their place.
+    const bool utf8 = encoding == TextEncoding::Ansi && WideToUtf8(Utf8ToWide(bytes)) == bytes &&
+                      std::any_of(bytes.begin(), bytes.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    std::vector<std::u16string> either =
+        utf8 ? ReferenceLines(AnsiToWide(WideToAnsi(Utf8ToWide(bytes)))) : lines;
+    TStringList national;
+    national.LoadFromFile(Utf8ToWide(input), Unmarked::Utf8OrAnsi);
+    FUZZ_CHECK(national.Encoding() == (utf8 ? TextEncoding::Utf8 : encoding));
+    constexpr std::size_t kLongest = 5;
+    std::vector<std::u16string> held;
+    const bool nationalAsBytes =
+        national.ForEachAnsiLine([&](std::string_view line) { held.push_back(AnsiToWide(line)); },
+                                 kLongest, [&] { held.emplace_back(u"\uFFFF"); });
+    FUZZ_CHECK(nationalAsBytes == (encoding == TextEncoding::Ansi));
+    FUZZ_CHECK(fuzz_support::Items(national) == either);
+    for (auto& line : either) {
+        if (line.size() > kLongest) {
+            line = u"\uFFFF";
+        }
+    }
+    FUZZ_CHECK(!nationalAsBytes || held == either);
+
     list.SaveToFile(Utf8ToWide(saved));
     TStringList again;
     again.LoadFromFile(Utf8ToWide(saved));

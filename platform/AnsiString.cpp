@@ -296,3 +296,66 @@ std::u16string Utf8ToWide(std::string_view utf8) {
     }
     return out;
 }
+
+void Utf8Check::Feed(std::string_view piece) {
+    const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t n = piece.size();
+    for (std::size_t i = 0; i < n && !failed_;) {
+        const unsigned char b = in[i++];
+        if (need_ > 0) {
+            failed_ = b < low_ || b > high_;
+            --need_;
+            low_ = 0x80;
+            high_ = 0xBF;
+            continue;
+        }
+        if (b < 0x80) {
+            // The ASCII runs of a list (codes, quotes, commas) eight at a time.
+            std::uint64_t eight;
+            while (i + 8 <= n &&
+                   (std::memcpy(&eight, in + i, 8), eight & 0x8080808080808080ULL) == 0) {
+                i += 8;
+            }
+            continue;
+        }
+        beyondAscii_ = true;
+        if (b >= 0xC2 && b <= 0xDF) {
+            need_ = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need_ = 2;
+            low_ = b == 0xE0 ? 0xA0 : 0x80;   // shorter forms
+            high_ = b == 0xED ? 0x9F : 0xBF;  // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need_ = 3;
+            low_ = b == 0xF0 ? 0x90 : 0x80;   // shorter forms
+            high_ = b == 0xF4 ? 0x8F : 0xBF;  // beyond U+10FFFF
+        } else {
+            failed_ = true;
+        }
+    }
+}
+
+void Utf8ToAnsi::Feed(std::string_view piece, AnsiString& out) {
+    pending_ += piece;
+    // Where the last sequence starts, when the piece ends before it does.
+    std::size_t whole = pending_.size();
+    for (std::size_t back = 1; back <= 4 && back <= pending_.size(); ++back) {
+        const auto b = static_cast<unsigned char>(pending_[pending_.size() - back]);
+        if ((b & 0xC0) == 0x80) {
+            continue;  // a continuation byte: its lead is further back
+        }
+        std::uint32_t bits = 0;
+        if (static_cast<std::size_t>(Utf8SequenceLength(b, bits)) > back) {
+            whole = pending_.size() - back;
+        }
+        break;
+    }
+    wide_ = Utf8ToWide(std::string_view(pending_).substr(0, whole));
+    AppendWideAsAnsi(wide_, out);
+    pending_.erase(0, whole);
+}
+
+void Utf8ToAnsi::Finish(AnsiString& out) {
+    AppendWideAsAnsi(Utf8ToWide(pending_), out);
+    pending_.clear();
+}

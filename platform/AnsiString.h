@@ -51,6 +51,39 @@ std::string WideToUtf8(std::u16string_view wide);
 void AppendWideAsUtf8(std::u16string_view wide, std::string& out);
 std::u16string Utf8ToWide(std::string_view utf8);
 
+// Whether a text met piece by piece is UTF-8 beyond plain ASCII: every
+// sequence whole and in its shortest form, no surrogate, nothing beyond
+// U+10FFFF, and at least one byte beyond ASCII. It stops looking at the first
+// byte that cannot be UTF-8, so text in code page 932 costs only the bytes up
+// to its first few beyond ASCII.
+class Utf8Check {
+  public:
+    void Feed(std::string_view piece);
+    bool Failed() const noexcept { return failed_; }
+    // Once the whole text has been fed.
+    bool Utf8BeyondAscii() const noexcept { return !failed_ && need_ == 0 && beyondAscii_; }
+
+  private:
+    int need_ = 0;  // continuation bytes still to come
+    unsigned char low_ = 0x80;
+    unsigned char high_ = 0xBF;
+    bool failed_ = false;
+    bool beyondAscii_ = false;
+};
+
+// UTF-8 met piece by piece, appended to `out` in code page 932 as WideToAnsi
+// of Utf8ToWide gives it: a sequence cut by the end of a piece waits for the
+// next piece; Finish converts what is left at the end.
+class Utf8ToAnsi {
+  public:
+    void Feed(std::string_view piece, AnsiString& out);
+    void Finish(AnsiString& out);
+
+  private:
+    std::string pending_;
+    std::u16string wide_;
+};
+
 // Writes a UTF-16 literal in the source as what it is: u"…".
 inline AnsiString Ansi(std::u16string_view wide) {
     return WideToAnsi(wide);

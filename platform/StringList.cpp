@@ -14,6 +14,7 @@
 
 #include "AnsiString.h"
 #include "Exceptions.h"
+#include "FileDescriptor.h"
 
 namespace {
 
@@ -60,24 +61,6 @@ bool ToFileSystemName(std::u16string_view fileName, std::string& out) {
     throw EStringListError(u"リストのインデックスが範囲を超えています（" +
                            Utf8ToWide(std::to_string(index)) + u"）");
 }
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd) { FileDescriptor old(std::exchange(fd_, fd)); }
-
-  private:
-    int fd_;
-};
 
 // Opens a regular file for reading; returns 0 or the errno that stopped it
 // (EINVAL for anything but a regular file or a folder).
@@ -157,8 +140,9 @@ int ReadWholeFile(int fd, std::string& bytes) {
 }
 
 // Reads a whole file from its start without keeping it, to learn that it can
-// be read and how long it is; returns 0 or the errno that stopped it.
-int ReadThrough(int fd, std::size_t& size) {
+// be read and how long it is, and, given a check, whether it is UTF-8 beyond
+// ASCII; returns 0 or the errno that stopped it.
+int ReadThrough(int fd, std::size_t& size, Utf8Check* utf8) {
     ReadBuffer buffer(kReadChunk);
     size = 0;
     for (;;) {
@@ -169,8 +153,34 @@ int ReadThrough(int fd, std::size_t& size) {
         if (got == 0) {
             return 0;
         }
+        if (utf8 != nullptr && !utf8->Failed()) {
+            utf8->Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        }
         size += static_cast<std::size_t>(got);
     }
+}
+
+// Reads the first `size` bytes of a UTF-8 file into `ansi`, converted to code
+// page 932; returns 0 or the errno that stopped it.
+int ReadConvertingUtf8(int fd, std::size_t size, std::string& ansi) {
+    ReadBuffer buffer(kReadChunk);
+    Utf8ToAnsi converter;
+    ansi.clear();
+    ansi.reserve(size);  // no character takes more bytes in code page 932
+    for (std::size_t offset = 0; offset < size;) {
+        const ssize_t got =
+            ReadAt(fd, buffer.data(), std::min(buffer.size(), size - offset), offset);
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            break;  // cut short meanwhile: what was read is the list
+        }
+        converter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), ansi);
+        offset += static_cast<std::size_t>(got);
+    }
+    converter.Finish(ansi);
+    return 0;
 }
 
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
@@ -217,21 +227,41 @@ TextEncoding EncodingByMark(std::string_view bytes, std::size_t& markLength) {
     return TextEncoding::Ansi;
 }
 
-// What the load needs of an open file: its encoding by its byte-order mark,
-// and the bytes of a file with a mark. A code page 932 file is read through
-// once, so that one that cannot be read fails now, but only its length is
-// kept: it is read again whenever its lines are needed. Returns 0 or the
-// errno that stopped it.
-int ReadForLoad(int fd, TextEncoding& encoding, std::size_t& markLength, std::size_t& size,
-                std::string& bytes) {
+// What the load has of a file: its encoding (by its byte-order mark, else as
+// the load was told), and its bytes, unless it is a code page 932 file read
+// again whenever its lines are needed.
+struct LoadedFile {
+    TextEncoding encoding = TextEncoding::Ansi;
+    std::size_t markLength = 0;
+    std::size_t size = 0;  // of a code page 932 file
+    std::string bytes;     // of a file with a mark, or a UTF-8 one converted
+    bool unmarkedUtf8 = false;
+};
+
+// Reads an open file for the load. A code page 932 file is read through once,
+// so that one that cannot be read fails now, but only its length is kept. A
+// UTF-8 file without a mark, where the load looks for one, is kept converted
+// to code page 932. Returns 0 or the errno that stopped it.
+int ReadForLoad(int fd, Unmarked unmarked, LoadedFile& file) {
     char head[3];
     const ssize_t headLength = ReadAt(fd, head, sizeof head, 0);
     if (headLength < 0) {
         return errno;
     }
-    encoding =
-        EncodingByMark(std::string_view(head, static_cast<std::size_t>(headLength)), markLength);
-    return encoding == TextEncoding::Ansi ? ReadThrough(fd, size) : ReadWholeFile(fd, bytes);
+    file.encoding = EncodingByMark(std::string_view(head, static_cast<std::size_t>(headLength)),
+                                   file.markLength);
+    if (file.encoding != TextEncoding::Ansi) {
+        return ReadWholeFile(fd, file.bytes);
+    }
+    Utf8Check utf8;
+    const int error =
+        ReadThrough(fd, file.size, unmarked == Unmarked::Utf8OrAnsi ? &utf8 : nullptr);
+    if (error != 0 || !utf8.Utf8BeyondAscii()) {
+        return error;
+    }
+    file.encoding = TextEncoding::Utf8;
+    file.unmarkedUtf8 = true;
+    return ReadConvertingUtf8(fd, file.size, file.bytes);
 }
 
 // Where the first CR or LF in [p, end) is, or end.
@@ -287,6 +317,40 @@ std::size_t VisitLines(std::basic_string_view<Char> text, bool more, Visit&& vis
         }
     }
     return static_cast<std::size_t>(p - begin);
+}
+
+// Passes over the rest of a line that is not held, up to and through its
+// line break; returns how much of the text it used. `skipping` stays true
+// while the line runs on past the text. As in VisitLines, a CR last in a text
+// that goes on is left unused: an LF may follow it.
+std::size_t SkipLineRest(std::string_view text, bool more, bool& skipping) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = FindLineBreak(begin, end);
+    if (p == end) {
+        return text.size();
+    }
+    if (*p == '\r' && p + 1 == end && more) {
+        return static_cast<std::size_t>(p - begin);
+    }
+    if (*p == '\r') {
+        ++p;
+    }
+    if (p < end && *p == '\n') {
+        ++p;
+    }
+    skipping = false;
+    return static_cast<std::size_t>(p - begin);
+}
+
+// The characters that a line of code page 932 bytes decodes to, one UTF-16
+// unit each.
+std::size_t DecodedLength(std::string_view line) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < line.size(); i += AnsiCharacterLength(line, i)) {
+        ++characters;
+    }
+    return characters;
 }
 
 // The next double quote in [p, end), or end.
@@ -501,20 +565,40 @@ int WriteByRenaming(const std::string& path, std::string_view bytes) {
 }  // namespace
 
 // A code page 932 file kept open for its list: the list reads it again, up to
-// the length the load read, whenever it needs its lines.
+// the length the load read, whenever it needs its lines. A UTF-8 file that the
+// load converted is held here as its code page 932 bytes instead.
 struct TStringList::OpenFile {
     OpenFile(int fd, std::u16string name, std::size_t size)
         : fd(fd), name(std::move(name)), size(size) {}
-    ~OpenFile() { ::close(fd); }
+    explicit OpenFile(std::string converted) : converted(std::move(converted)) {}
+    ~OpenFile() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
 
-    // Calls visit with each line, reading the file a chunk at a time.
-    template <class Visit>
-    void VisitFileLines(Visit&& visit) const {
+    // Calls visit with each line, reading the file a chunk at a time; a line
+    // that decodes to more than `longest` characters gets tooLong() instead,
+    // and is held no further than it takes to know.
+    template <class Visit, class TooLong>
+    void VisitFileLines(Visit&& visit, std::size_t longest, TooLong&& tooLong) const {
+        auto visitHeld = [&](std::string_view line) {
+            if (line.size() > longest && DecodedLength(line) > longest) {
+                tooLong();
+            } else {
+                visit(line);
+            }
+        };
+        if (fd < 0) {
+            VisitLines(std::string_view(converted), false, visitHeld);
+            return;
+        }
         ReadBuffer buffer(std::min(kReadChunk, std::max<std::size_t>(size, 1)));
         std::size_t filled = 0;
         std::size_t offset = 0;
+        bool skipping = false;  // the rest of a line too long to hold
         for (;;) {
             if (filled == buffer.size()) {  // one line fills it all
                 buffer.Resize(buffer.size() * 2, filled);
@@ -528,19 +612,32 @@ struct TStringList::OpenFile {
             offset += static_cast<std::size_t>(got);
             filled += static_cast<std::size_t>(got);
             const bool more = got > 0 && offset < size;
-            const std::size_t used =
-                VisitLines(std::string_view(buffer.data(), filled), more, visit);
+            const std::string_view held(buffer.data(), filled);
+            std::size_t used = skipping ? SkipLineRest(held, more, skipping) : 0;
+            if (!skipping) {
+                used += VisitLines(held.substr(used), more, visitHeld);
+            }
             if (!more) {
                 return;
+            }
+            // What is left is a line still going on, maybe with its CR last.
+            // Once it holds more than twice `longest` bytes besides that CR,
+            // it decodes to more than `longest` characters whatever follows.
+            const std::size_t left = filled - used;
+            if (!skipping && left > 1 && (left - 1) / 2 > longest) {
+                tooLong();
+                skipping = true;
+                used = buffer.data()[filled - 1] == '\r' ? filled - 1 : filled;
             }
             std::memmove(buffer.data(), buffer.data() + used, filled - used);
             filled -= used;
         }
     }
 
-    int fd;
+    int fd = -1;
     std::u16string name;
-    std::size_t size;
+    std::size_t size = 0;
+    std::string converted;
 };
 
 void TStringList::ThrowIndexError(int index) {
@@ -604,7 +701,8 @@ void TStringList::Decode() const {
         const std::shared_ptr<const OpenFile> file = file_;
         ClearToWide();
         try {
-            file->VisitFileLines([&](std::string_view line) { AnsiToWideInto(line, NextSlot()); });
+            file->VisitFileLines([&](std::string_view line) { AnsiToWideInto(line, NextSlot()); },
+                                 SIZE_MAX, [] {});
         } catch (...) {
             ClearToWide();
             form_ = Form::File;
@@ -670,34 +768,52 @@ std::u16string TStringList::Text() const {
     return text;
 }
 
-void TStringList::LoadFromFile(std::u16string_view fileName) {
+void TStringList::LoadFromFile(std::u16string_view fileName, Unmarked unmarked) {
     std::string path;
     if (!ToFileSystemName(fileName, path)) {
         ThrowOpenError(fileName, u"ファイル名に使えない文字があります");
     }
+    LoadFromPath(path, fileName, unmarked);
+}
+
+void TStringList::LoadFromFile(const std::string& path, Unmarked unmarked) {
+    if (path.find('\0') != std::string::npos) {
+        ThrowOpenError(Utf8ToWide(path), u"ファイル名に使えない文字があります");
+    }
+    LoadFromPath(path, Utf8ToWide(path), unmarked);
+}
+
+void TStringList::LoadFromPath(const std::string& path, std::u16string_view fileName,
+                               Unmarked unmarked) {
     FileDescriptor fd(-1);
-    TextEncoding encoding = TextEncoding::Ansi;
-    std::size_t markLength = 0;
-    std::size_t size = 0;
-    std::string bytes;
+    LoadedFile file;
     int error = OpenRegularFile(path, fd);
     if (error == 0) {
-        error = ReadForLoad(fd.get(), encoding, markLength, size, bytes);
+        error = ReadForLoad(fd.get(), unmarked, file);
     }
     if (error != 0) {
         ThrowOpenError(fileName,
                        error == EINVAL ? u"通常のファイルではありません" : SystemError(error));
     }
+    const TextEncoding encoding = file.encoding;
     const std::string_view text =
-        std::string_view(bytes).substr(std::min(markLength, bytes.size()));
+        std::string_view(file.bytes).substr(std::min(file.markLength, file.bytes.size()));
     switch (encoding) {
         case TextEncoding::Ansi:
             ClearToWide();
-            file_ = std::make_shared<const OpenFile>(fd.release(), std::u16string(fileName), size);
+            file_ =
+                std::make_shared<const OpenFile>(fd.release(), std::u16string(fileName), file.size);
             form_ = Form::File;
             break;
         case TextEncoding::Utf8:
-            SetText(Utf8ToWide(text));
+            if (file.unmarkedUtf8) {
+                // Walked as code page 932 bytes, as a list in that code page is.
+                ClearToWide();
+                file_ = std::make_shared<const OpenFile>(std::move(file.bytes));
+                form_ = Form::File;
+            } else {
+                SetText(Utf8ToWide(text));
+            }
             break;
         case TextEncoding::Utf16LE:
         case TextEncoding::Utf16BE:
@@ -712,6 +828,17 @@ void TStringList::SaveToFile(std::u16string_view fileName) const {
     if (!ToFileSystemName(fileName, path)) {
         ThrowCreateError(fileName, u"ファイル名に使えない文字があります");
     }
+    SaveToPath(path, fileName);
+}
+
+void TStringList::SaveToFile(const std::string& path) const {
+    if (path.find('\0') != std::string::npos) {
+        ThrowCreateError(Utf8ToWide(path), u"ファイル名に使えない文字があります");
+    }
+    SaveToPath(path, Utf8ToWide(path));
+}
+
+void TStringList::SaveToPath(const std::string& path, std::u16string_view fileName) const {
     const TextEncoding encoding = encoding_.value_or(TextEncoding::Ansi);
     // A list filled with TryAddAnsi holds its code page 932 file already.
     std::string encoded;
@@ -725,12 +852,17 @@ void TStringList::SaveToFile(std::u16string_view fileName) const {
     }
 }
 
-bool TStringList::ForEachAnsiLine(const std::function<void(std::string_view)>& line) const {
+bool TStringList::ForEachAnsiLine(const std::function<void(std::string_view)>& line,
+                                  std::size_t longest, const std::function<void()>& tooLong) const {
     if (form_ != Form::File) {
         return false;
     }
     const std::shared_ptr<const OpenFile> file = file_;  // the callback may change this list
-    file->VisitFileLines(line);
+    file->VisitFileLines(line, longest, [&] {
+        if (tooLong) {
+            tooLong();
+        }
+    });
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,11 @@
 // Encodings a list can remember from the last file loaded into it.
 enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
+// How the text-file load reads a file without a byte-order mark: as code page
+// 932, or as UTF-8 when the whole file is UTF-8 beyond plain ASCII (which no
+// text in code page 932 beyond ASCII is), else as code page 932.
+enum class Unmarked { Ansi, Utf8OrAnsi };
+
 // An ordered list of UTF-16 lines with the file and text rules the store
 // relies on. Indexes count from 0; duplicates are kept; nothing is sorted.
 //
@@ -20,9 +26,11 @@ enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 // more than the work done with it: a list loaded from a code page 932 file
 // keeps the file open and reads it again when needed (ForEachAnsiLine walks
 // its lines as bytes), and a list filled by TryAddAnsi holds the bytes it would
-// save. The first use that needs UTF-16 items decodes them all, once (from a
-// file read again: EFOpenError should it no longer read); every result is
-// what the list of decoded items gives.
+// save. A list loaded from a UTF-8 file without a mark (Unmarked::Utf8OrAnsi)
+// is held in memory converted to code page 932, and walked the same way. The
+// first use that needs UTF-16 items decodes them all, once (from a file read
+// again: EFOpenError should it no longer read); every result is what the list
+// of decoded items gives.
 //
 // Clear keeps the strings' storage for the next fill, so a list that is split
 // into again and again (one line after another) does not allocate each time.
@@ -68,10 +76,15 @@ class TStringList {
     std::u16string Text() const;
 
     // Text-file load: reads the whole file, picks the encoding by its
-    // byte-order mark (else code page 932), and replaces the items by its
-    // lines. Throws EFOpenError when the file cannot be opened or read; the
-    // list is then unchanged.
-    void LoadFromFile(std::u16string_view fileName);
+    // byte-order mark (else as `unmarked` says), and replaces the items by its
+    // lines. A UTF-8 file without a mark gives the items its conversion to
+    // code page 932 would: characters the code page cannot hold read "?".
+    // Throws EFOpenError when the file cannot be opened or read; the list is
+    // then unchanged.
+    void LoadFromFile(std::u16string_view fileName, Unmarked unmarked = Unmarked::Ansi);
+    // The same for a path given as the file system's own bytes (which need be
+    // no UTF-8); messages show it decoded as UTF-8.
+    void LoadFromFile(const std::string& path, Unmarked unmarked = Unmarked::Ansi);
 
     // Text-file save: every item followed by "\r\n", in the encoding of the
     // last load (with its mark) or code page 932. The file is written whole
@@ -79,14 +92,20 @@ class TStringList {
     // reading it meets it half-written. Throws EFCreateError when the file
     // cannot be created or written; no new file is then left behind.
     void SaveToFile(std::u16string_view fileName) const;
+    void SaveToFile(const std::string& path) const;
 
     std::optional<TextEncoding> Encoding() const noexcept { return encoding_; }
 
-    // For a list loaded from a code page 932 file whose items nothing has
-    // asked for yet: calls `line` with the bytes of each line in turn (the
-    // bytes that decode to the item) and returns true. Otherwise does nothing
-    // and returns false. Throws EFOpenError when the file cannot be read again.
-    bool ForEachAnsiLine(const std::function<void(std::string_view)>& line) const;
+    // For a list loaded from a code page 932 file (or a UTF-8 one converted)
+    // whose items nothing has asked for yet: calls `line` with the bytes of
+    // each line in turn (the bytes that decode to the item) and returns true.
+    // Otherwise does nothing and returns false. A line that decodes to more
+    // than `longest` characters is never held whole: `tooLong` is called in
+    // its place, and the walk goes on with the next line. Throws EFOpenError
+    // when the file cannot be read again.
+    bool ForEachAnsiLine(const std::function<void(std::string_view)>& line,
+                         std::size_t longest = SIZE_MAX,
+                         const std::function<void()>& tooLong = {}) const;
 
   private:
     struct OpenFile;
@@ -95,6 +114,9 @@ class TStringList {
     enum class Form { Wide, File, Ansi };
 
     [[noreturn]] static void ThrowIndexError(int index);
+    // The file steps on a file-system path, reported as `fileName`.
+    void LoadFromPath(const std::string& path, std::u16string_view fileName, Unmarked unmarked);
+    void SaveToPath(const std::string& path, std::u16string_view fileName) const;
 
     // The next item, emptied, reusing the storage a cleared list left behind.
     std::u16string& NextSlot() const {

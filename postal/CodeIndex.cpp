@@ -64,10 +64,10 @@ CodeIndex::CodeIndex(const SearchProgram& store) : offices_(store.Offices.InMemo
             prefectures.insert(line.ansi[kIndexPrefecture]);
         }
     }
-    Reserve(store.AppDir, prefectures);
+    Reserve(store.AppPath(), prefectures);
     for (Line& line : lines_) {
         if (line.fields.Count() > kIndexPrefecture) {
-            line.file = &FileOf(store.AppDir, line.ansi[kIndexPrefecture]);
+            line.file = &FileOf(store.AppPath(), line.ansi[kIndexPrefecture]);
         }
     }
     heads_.reserve(hits_.size());
@@ -82,13 +82,13 @@ CodeIndex::~CodeIndex() = default;
 // The kept texts are shorter than the files they come from, and a record
 // takes four bytes at the least (",,\r\n"): room for all of them at once
 // spares copying them again and again as they grow.
-void CodeIndex::Reserve(const AnsiString& appDir, const std::set<AnsiString>& prefectures) {
+void CodeIndex::Reserve(const std::string& appPath, const std::set<AnsiString>& prefectures) {
     std::uintmax_t total = 0;
     for (const AnsiString& prefecture : prefectures) {
         try {
             std::error_code unknown;
-            const auto size = std::filesystem::file_size(
-                WideToUtf8(PrefectureFileToRead(appDir, prefecture)), unknown);
+            const auto size =
+                std::filesystem::file_size(PrefectureFileToRead(appPath, prefecture), unknown);
             total += unknown ? 0 : size;
         } catch (const Exception&) {
             // A name that is no file of the cache: reading it fails in its turn.
@@ -163,7 +163,7 @@ std::string_view CodeIndex::Text(Span span) const {
     return std::string_view(text_).substr(span.start, span.length);
 }
 
-const CodeIndex::File& CodeIndex::FileOf(const AnsiString& appDir, const AnsiString& prefecture) {
+const CodeIndex::File& CodeIndex::FileOf(const std::string& appPath, const AnsiString& prefecture) {
     auto [entry, added] = files_.try_emplace(prefecture);
     File& file = entry->second;
     if (!added) {
@@ -174,7 +174,7 @@ const CodeIndex::File& CodeIndex::FileOf(const AnsiString& appDir, const AnsiStr
     AnsiString cityAndTown;
     file.first = hits_.size();
     try {
-        records.LoadFromFile(PrefectureFileToRead(appDir, prefecture));
+        records.LoadFromFile(PrefectureFileToRead(appPath, prefecture));
         ForEachRecord(records, fields, [&](RecordFields& record) {
             Hit& hit = hits_.emplace_back();
             hit.position = static_cast<std::uint32_t>(hits_.size());

@@ -81,8 +81,8 @@ class CodeIndex {
     // The order in which the store compares codes.
     static bool Before(const Code& a, const Code& b);
 
-    const File& FileOf(const AnsiString& appDir, const AnsiString& prefecture);
-    void Reserve(const AnsiString& appDir, const std::set<AnsiString>& prefectures);
+    const File& FileOf(const std::string& appPath, const AnsiString& prefecture);
+    void Reserve(const std::string& appPath, const std::set<AnsiString>& prefectures);
     void SortOutRanges();
     // The index lines whose ranges hold the code, in index order.
     const std::vector<const Line*>& LinesHolding(const Code& code) const;

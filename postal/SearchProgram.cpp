@@ -1,11 +1,13 @@
 #include "SearchProgram.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <set>
 #include <string>
-#include <system_error>
+#include <utility>
 
 #include "platform/Exceptions.h"
 #include "postal/CacheRecords.h"
@@ -18,6 +20,25 @@ constexpr int kListPrefecture = 6;
 constexpr int kListCity = 7;
 constexpr int kListTown = 8;
 constexpr int kListFieldsUsed = kListTown + 1;
+
+// Characters a line of the national list may have. Japan Post's longest have
+// a few hundred; a longer line is refused before it is held whole, so that a
+// file of junk without line breaks costs no more memory than a list.
+#ifndef NUPIKA_LONGEST_LIST_LINE
+#define NUPIKA_LONGEST_LIST_LINE 16384
+#endif
+constexpr std::size_t kLongestListLine = NUPIKA_LONGEST_LIST_LINE;
+
+[[noreturn]] void ThrowLineTooLong() {
+    throw EStringListError(u"行が長すぎます（" + Utf8ToWide(std::to_string(kLongestListLine)) +
+                           u" 文字を超えています）。全国一括データが正しいか確かめてください");
+}
+
+// A failure of the list's line `number` (from 1), named so for the user.
+EStringListError OnListLine(int number, const EStringListError& failure) {
+    return EStringListError(u"KEN_ALL.CSV の " + Utf8ToWide(std::to_string(number)) + u" 行目：" +
+                            failure.Message());
+}
 
 // The phrases the split rewrites in a town area, and the code lookup in its
 // answer. Each rewrite is made on the bytes of text that round trips
@@ -34,15 +55,11 @@ void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_v
     }
 }
 
-std::string FileSystemPath(const AnsiString& ansiPath) {
-    return WideToUtf8(AnsiToWide(ansiPath));
-}
-
 // Where the program's folder is not known, no path of ours can be formed:
 // anything built on the empty folder would land in the file system's root.
 template <class Failure>
-void RequireAppDir(const AnsiString& appDir, std::u16string_view what) {
-    if (appDir.empty()) {
+void RequireAppDir(const std::string& appPath, std::u16string_view what) {
+    if (appPath.empty()) {
         throw Failure(u"このプログラムのフォルダーがわからないため、" + std::u16string(what) +
                       u"を使えません。プログラムをフォルダー名を含むパスで起動してください");
     }
@@ -50,28 +67,70 @@ void RequireAppDir(const AnsiString& appDir, std::u16string_view what) {
 
 // A prefecture name becomes one file name inside the cache folder and nothing
 // else: a name that would point elsewhere is refused as the file layer's own
-// failure for the operation (Failure), so it ends like an unreadable file.
+// failure for the operation (Failure), so it ends like an unreadable file. The
+// name from the list reaches the file system as UTF-8; the folder as it is.
 template <class Failure>
-std::u16string PrefectureFile(const AnsiString& appDir, const AnsiString& name) {
-    RequireAppDir<Failure>(appDir, u"data/prefectures");
+std::string PrefectureFile(const std::string& appPath, const AnsiString& name) {
+    RequireAppDir<Failure>(appPath, u"data/prefectures");
     const std::u16string wideName = AnsiToWide(name);
     if (wideName == u"." || wideName == u".." ||
         wideName.find_first_of(u"/\0", 0, 2) != std::u16string::npos) {
         throw Failure(u"都道府県名「" + wideName +
                       u"」はファイル名にできません。全国一括データが正しいか確かめてください");
     }
-    return AnsiToWide(appDir + "/data/prefectures/") + wideName + u".dat";
+    return appPath + "/data/prefectures/" + WideToUtf8(wideName) + ".dat";
 }
 
-// The cache folder is ours to make. A symbolic link in its place (left by
-// someone else) is removed, never written through, so that nothing is written
-// outside the folder.
-void MakeCacheFolder(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        ::unlink(path.c_str());
+// What the cache is built from: the list's lines, as a copy sharing the cache
+// compares them. Lists that differ only in their line ends give the same cache,
+// and the same stamp. Lines are taken as bytes from a list still in its file,
+// else as its decoded items.
+class ListStamp {
+  public:
+    void AddAnsi(std::string_view line) {
+        Add(std::hash<std::string_view>{}(line), line.size());
+        decoded_ = false;
     }
-    ::mkdir(path.c_str(), 0755);  // one level; an existing folder is fine
+    void AddWide(std::u16string_view item) {
+        Add(std::hash<std::u16string_view>{}(item), item.size());
+    }
+    std::string Text() const {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash_));
+        return std::string(decoded_ ? "KEN_ALL.CSV utf16 " : "KEN_ALL.CSV cp932 ") +
+               std::to_string(lines_) + " " + std::to_string(units_) + " " + hex + "\n";
+    }
+
+    // The stamp of a whole list, by a walk of its own.
+    static std::string Of(const TStringList& list) {
+        ListStamp stamp;
+        const bool walked =
+            list.ForEachAnsiLine([&](std::string_view line) { stamp.AddAnsi(line); });
+        for (int i = 0; !walked && i < list.Count(); ++i) {
+            stamp.AddWide(list.Strings(i));
+        }
+        return stamp.Text();
+    }
+
+  private:
+    void Add(std::size_t lineHash, std::size_t units) {
+        hash_ = (hash_ ^ lineHash) * 0x100000001b3u;
+        ++lines_;
+        units_ += units;
+    }
+
+    std::uint64_t hash_ = 0xcbf29ce484222325u;
+    std::uint64_t lines_ = 0;
+    std::uint64_t units_ = 0;
+    bool decoded_ = true;
+};
+
+// Stores still alive, for the process's exit: a program that ends through
+// exit() (Qt's, when the display goes) destroys none of them.
+// Never destroyed, so that it outlives every exit handler, whenever registered.
+std::set<SearchProgram*>& LivingStores() {
+    static auto* const stores = new std::set<SearchProgram*>;
+    return *stores;
 }
 
 // One line of the national list, cut into the fields the split reads, each in
@@ -149,15 +208,21 @@ class ListLineFields {
 
 }  // namespace
 
+void EndLivingStores() noexcept {
+    for (SearchProgram* store : LivingStores()) {
+        store->EndCache();
+    }
+}
+
 SearchProgram::SearchProgram(WindowHandle ownerHandle)
-    : OwnerHandle(ownerHandle),
-      AppDir(WideToAnsi(Utf8ToWide(ExtractFileDir(Application->ExeName())))) {
+    : OwnerHandle(ownerHandle), appPath_(ExtractFileDir(Application->ExeName())) {
+    AppDir = WideToAnsi(Utf8ToWide(appPath_));
+    static const bool endsAtExit = std::atexit(EndLivingStores) == 0;
+    (void)endsAtExit;
+    LivingStores().insert(this);
     try {
-        RequireAppDir<EFOpenError>(AppDir, u"data/KEN_ALL.CSV");
-        // Held before the split writes the cache, so that a copy ending
-        // meanwhile on the same folder leaves the cache to us.
-        dataLock_ = FolderLock(FileSystemPath(AppDir + "/data"));
-        AllRecords.LoadFromFile(AnsiToWide(AppDir + "/data/KEN_ALL.CSV"));
+        RequireAppDir<EFOpenError>(appPath_, u"data/KEN_ALL.CSV");
+        AllRecords.LoadFromFile(appPath_ + "/data/KEN_ALL.CSV", Unmarked::Utf8OrAnsi);
         Offices.Load(AppDir);
     } catch (const Exception& e) {
         ShowFatalError(e, 0);
@@ -165,14 +230,21 @@ SearchProgram::SearchProgram(WindowHandle ownerHandle)
 }
 
 SearchProgram::~SearchProgram() {
-    // The cache is shared by every copy running on this folder: the last one
-    // to end removes it. Without a folder of our own there is nothing to remove.
-    if (AppDir.empty() || !dataLock_.TryMakeExclusive()) {
+    LivingStores().erase(this);
+    EndCache();
+}
+
+void SearchProgram::EndCache() noexcept {
+    // Without a folder of our own there is nothing to remove.
+    if (std::exchange(ended_, true) || appPath_.empty()) {
         return;
     }
-    // remove_all deletes a symbolic link itself, never what it points at.
-    std::error_code ignored;
-    std::filesystem::remove_all(FileSystemPath(AppDir + "/data/prefectures"), ignored);
+    // The cache is shared by every copy running on this list: the last one to
+    // end removes it.
+    const std::u16string left = cache_.End(appPath_ + "/data");
+    if (!left.empty() && cacheLeft_) {
+        cacheLeft_(left);
+    }
 }
 
 AnsiString SearchProgram::BuildPrefectureFiles() {
@@ -182,15 +254,35 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     AnsiString current;
     AnsiString names;
     auto addIndexLine = [&] { PrefIndex.Add(AnsiToWide(lowest + "," + highest + "," + current)); };
+    ListStamp stamp;
+    bool building = false;
     try {
-        RequireAppDir<EFCreateError>(AppDir, u"data/prefectures");
-        MakeCacheFolder(FileSystemPath(AppDir + "/data/prefectures"));
+        RequireAppDir<EFCreateError>(appPath_, u"data/prefectures");
+        // The cache folder's creation fails visibly only at the first save,
+        // which then names the step that failed and its own reason. Nothing is
+        // written into the cache before it is ours to write.
+        std::exception_ptr unclaimed;
+        try {
+            // Alone with the cache, we stamp it with our list once it is
+            // built, from the walk below; a copy that would share it needs the
+            // stamp of its list now, from a walk of its own.
+            building =
+                cache_.Take(appPath_ + "/data", [this] { return ListStamp::Of(AllRecords); });
+        } catch (const EFCreateError&) {
+            unclaimed = std::current_exception();
+        }
+        const auto save = [&] {
+            if (unclaimed) {
+                std::rethrow_exception(unclaimed);
+            }
+            PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(appPath_, current));
+        };
         bool firstLine = true;
         auto splitLine = [&] {
             const std::string_view prefecture = fields.Field(kListPrefecture);
             if (prefecture != current) {
                 if (!firstLine) {
-                    PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(AppDir, current));
+                    save();
                     PrefRecords.Clear();
                     addIndexLine();
                     lowest.clear();
@@ -217,16 +309,41 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
         };
         // A list still in its file is walked line by line as bytes; one that
         // was decoded already (or came with a byte-order mark) item by item.
-        const bool walked = AllRecords.ForEachAnsiLine([&](std::string_view line) {
-            fields.FromAnsi(line);
-            splitLine();
-        });
-        for (int i = 0; !walked && i < AllRecords.Count(); ++i) {
-            fields.FromWide(AllRecords.Strings(i));
-            splitLine();
+        int line = 0;
+        try {
+            const bool walked = AllRecords.ForEachAnsiLine(
+                [&](std::string_view bytes) {
+                    ++line;
+                    stamp.AddAnsi(bytes);
+                    fields.FromAnsi(bytes);
+                    splitLine();
+                },
+                kLongestListLine,
+                [&] {
+                    ++line;
+                    ThrowLineTooLong();
+                });
+            for (int i = 0; !walked && i < AllRecords.Count(); ++i) {
+                line = i + 1;
+                const std::u16string& item = AllRecords.Strings(i);
+                if (item.size() > kLongestListLine) {
+                    ThrowLineTooLong();
+                }
+                stamp.AddWide(item);
+                fields.FromWide(item);
+                splitLine();
+            }
+        } catch (const EStringListError& e) {
+            throw OnListLine(line, e);
         }
-        PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(AppDir, current));
+        save();
+        if (building) {
+            cache_.Settle(stamp.Text());
+        }
     } catch (const Exception& e) {
+        // Other copies may wait for our stamp: they are not kept waiting
+        // behind the box.
+        cache_.Abandon();
         ShowFatalError(e, 0);
     }
     addIndexLine();
@@ -235,7 +352,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
 
 AnsiString SearchProgram::GetCities(AnsiString prefecture) {
     try {
-        PrefRecords.LoadFromFile(PrefectureFile<EFOpenError>(AppDir, prefecture));
+        PrefRecords.LoadFromFile(PrefectureFile<EFOpenError>(appPath_, prefecture));
     } catch (const Exception& e) {
         ShowFatalError(e, OwnerHandle);
     }
@@ -309,7 +426,7 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
                 continue;
             }
             WideToAnsiInto(indexFields.Strings(kIndexPrefecture), prefecture);
-            PrefRecords.LoadFromFile(PrefectureFile<EFOpenError>(AppDir, prefecture));
+            PrefRecords.LoadFromFile(PrefectureFile<EFOpenError>(appPath_, prefecture));
             ForEachRecord(PrefRecords, recordFields, [&](RecordFields& record) {
                 if (record.Field(kRecordCode) != code) {
                     return;
@@ -358,6 +475,6 @@ AnsiString RewriteHits(const AnsiString& hits) {
     return result;
 }
 
-std::u16string PrefectureFileToRead(const AnsiString& appDir, const AnsiString& prefecture) {
-    return PrefectureFile<EFOpenError>(appDir, prefecture);
+std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& prefecture) {
+    return PrefectureFile<EFOpenError>(appPath, prefecture);
 }

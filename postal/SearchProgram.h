@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "platform/AnsiString.h"
 #include "platform/Application.h"
-#include "platform/FolderLock.h"
 #include "platform/StringList.h"
+#include "postal/CacheClaim.h"
 #include "postal/OfficeList.h"
 
 // The postal data store. Construction loads the national list from
@@ -36,17 +39,42 @@ class SearchProgram {
     AnsiString GetAddresses(AnsiString code);
 
     WindowHandle OwnerHandle;
+    // The program's folder in its ANSI form, for showing; the files are
+    // reached through AppPath, which no conversion has touched.
     AnsiString AppDir;
     TStringList AllRecords;
     TStringList PrefRecords;
     TStringList PrefIndex;
     OfficeList Offices;
 
+    // The program's folder as the file system names it (its bytes as they
+    // are); empty when it is not known.
+    const std::string& AppPath() const noexcept { return appPath_; }
+
+    // Called at the end of the store with the reason when its cache folder
+    // should go but stays. Nothing is called by default: the window says
+    // nothing then.
+    void OnCacheLeft(std::function<void(const std::u16string& reason)> report) {
+        cacheLeft_ = std::move(report);
+    }
+
   private:
-    // Shared with every other copy of the program running on the same data
-    // folder while this store lives.
-    FolderLock dataLock_;
+    friend void EndLivingStores() noexcept;
+    // Ends the claim on the cache, removing it when no other copy uses it;
+    // the first call only does anything.
+    void EndCache() noexcept;
+
+    std::string appPath_;
+    // The cache folder, shared with every other copy of the program running
+    // from the same folder on the same list, from the split to the end.
+    CacheClaim cache_;
+    bool ended_ = false;
+    std::function<void(const std::u16string&)> cacheLeft_;
 };
+
+// Ends the cache of every store still alive, as its destruction would; for a
+// process that ends through exit() without destroying them. Runs at exit.
+void EndLivingStores() noexcept;
 
 // The lookups' answer when nothing matches: "該当なし！".
 const AnsiString& NoResult();
@@ -54,9 +82,10 @@ const AnsiString& NoResult();
 // Pieces of the code lookup shared with the code index (CodeIndex.h), which
 // answers many codes from the same cache.
 
-// The cache file of a prefecture, for reading; EFOpenError when the name
-// cannot be one file of the cache folder.
-std::u16string PrefectureFileToRead(const AnsiString& appDir, const AnsiString& prefecture);
+// The cache file of a prefecture in the program's folder `appPath` (file-system
+// bytes), for reading; EFOpenError when the name cannot be one file of the
+// cache folder.
+std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& prefecture);
 
 // The code lookup's hits (each prefecture, city and town one after the other,
 // hits joined by "\r\n") as it shows them: "以下に登録がない場合" becomes

@@ -103,11 +103,19 @@ make_folder() {
     done
 }
 
+# Whether an install wrote the file $1 (an earlier install wrote all of them).
+installed_by_us() {
+    earlier_install || { [ -f "$installed_files" ] && grep -Fxq -- "$1" "$installed_files"; }
+}
+
 # Notes the files this install writes before it writes them, beside those that
 # an earlier install noted, so that an install cut short is removed whole too.
+# A kept list that no install wrote (the user put it there) is not noted, so
+# that uninstall leaves it.
 note_files_to_install() {
+    local kept_list=$1
     { [ ! -f "$installed_files" ] || cat "$installed_files"; files_to_install; } |
-        sort -u >"$installed_files.new"
+        grep -Fxv -- "${kept_list:-/}" | sort -u >"$installed_files.new"
     mv -f "$installed_files.new" "$installed_files"
 }
 
@@ -208,7 +216,11 @@ do_install() {
         printf '%s\n' "$program/data" "$program" >>"$made_folders"
     fi
     make_folder "$program/data"
-    note_files_to_install
+    local foreign_list=
+    if [ -z "$csv" ] && ! installed_by_us "$program/data/KEN_ALL.CSV"; then
+        foreign_list=$program/data/KEN_ALL.CSV
+    fi
+    note_files_to_install "$foreign_list"
     nupika_lay_out "$program" "$build" "$csv" "$(nupika_offices_to_lay_out "$program" "$csv" "$offices")"
 
     make_folder "$(dirname "$launcher")"

@@ -1,17 +1,13 @@
 #include "Entry.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QEventLoop>
 #include <QSocketNotifier>
-#include <cerrno>
-#include <csignal>
 #include <memory>
 
 #include "FormSupport.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "platform/StopSignals.h"
 
 namespace {
 
@@ -34,58 +30,21 @@ void CloseOpenBoxes() {
 class EndOnSignals {
   public:
     EndOnSignals() {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) {
-            fds_[0] = fds_[1] = -1;
+        if (signals_.ReadEnd() < 0) {
             return;  // the program still runs; a signal then just ends it
         }
-        writeEnd_ = fds_[0];
-        notifier_ = std::make_unique<QSocketNotifier>(fds_[1], QSocketNotifier::Read);
+        notifier_ = std::make_unique<QSocketNotifier>(signals_.ReadEnd(), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-            char byte;
-            if (::read(fds_[1], &byte, 1) == 1) {
+            if (signals_.TakeNotice()) {
                 Application->Terminate();
                 CloseOpenBoxes();
             }
         });
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (int i = 0; i < kSignalCount; ++i) {
-            ::sigaction(kSignals[i], &action, &previous_[i]);
-        }
     }
-    ~EndOnSignals() {
-        if (fds_[0] < 0) {
-            return;
-        }
-        for (int i = 0; i < kSignalCount; ++i) {
-            ::sigaction(kSignals[i], &previous_[i], nullptr);
-        }
-        writeEnd_ = -1;
-        notifier_.reset();
-        ::close(fds_[0]);
-        ::close(fds_[1]);
-    }
-    EndOnSignals(const EndOnSignals&) = delete;
-    EndOnSignals& operator=(const EndOnSignals&) = delete;
 
   private:
-    static constexpr int kSignalCount = 3;
-    static constexpr int kSignals[kSignalCount] = {SIGINT, SIGTERM, SIGHUP};
-
-    static void OnSignal(int) {
-        const int saved = errno;
-        if (writeEnd_ >= 0) {
-            [[maybe_unused]] const ssize_t written = ::write(writeEnd_, "x", 1);
-        }
-        errno = saved;
-    }
-
-    static inline volatile sig_atomic_t writeEnd_ = -1;
-    int fds_[2] = {-1, -1};
+    StopSignals signals_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    struct sigaction previous_[kSignalCount] {};
 };
 
 // Closing the main window ends the program, as the Exit command does.

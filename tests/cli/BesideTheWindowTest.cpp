@@ -2,6 +2,7 @@
 // the window's list and cache, and the cache stays until the last one ends.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -58,6 +59,96 @@ TEST(BesideTheWindow, CompanionSharesTheCacheOfAWindowOnTheSameFolder) {
     // Alone, the companion removes the cache itself.
     EXPECT_EQ(RunCommand(command + "9999999 2>/dev/null").status, 1);
     EXPECT_FALSE(fs::exists(run.Cache()));
+}
+
+// The companion copied into the run folder, as a command line to start it with.
+std::string Companion(const fs::path& folder) {
+    const fs::path program = folder / "nupika-lookup";
+    fs::copy_file(NUPIKA_LOOKUP, program);
+    return "'" + program.string() + "' ";
+}
+
+// A window runs on one list; a newer edition replaces it; a companion started
+// then is refused and changes nothing the window answers from.
+TEST(BesideTheWindow, CompanionOnAnotherListIsRefusedAndTheWindowKeepsItsAnswers) {
+    RunFolder run;
+    run.WriteList({ListLine("3994501", "長野県", "上伊那郡", "旧町")});
+    const std::string command = Companion(run.Root());
+    auto window = std::make_unique<SearchProgram>(0);
+    window->BuildPrefectureFiles();
+
+    run.WriteList({ListLine("3994502", "長野県", "上伊那郡", "新町")});
+    const Finished refused = RunCommand(command + "3994502 2>&1");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.out.find("別の KEN_ALL.CSV"), std::string::npos) << refused.out;
+    EXPECT_EQ(testing_support::U(window->GetAddresses("3994501")), "長野県上伊那郡旧町");
+    EXPECT_EQ(testing_support::U(window->GetAddresses("3994502")), "該当なし！");
+    window.reset();
+    EXPECT_FALSE(fs::exists(run.Cache()));
+}
+
+// Where the file system keeps no locks, the companion cannot know who else
+// uses the cache: it stops with the reason and leaves the cache alone.
+TEST(BesideTheWindow, CompanionThatCannotLockStopsAndLeavesTheWindowsCache) {
+    RunFolder run;
+    run.WriteList({ListLine("1000001", "東京都", "千代田区", "千代田")});
+    const std::string command = Companion(run.Root());
+    auto window = std::make_unique<SearchProgram>(0);
+    window->BuildPrefectureFiles();
+
+    const Finished refused =
+        RunCommand("LD_PRELOAD='" NUPIKA_NO_LOCKS "' ASAN_OPTIONS=verify_asan_link_order=0 " +
+                   command + "1000001 2>&1");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.out.find("ロックできません（No locks available）"), std::string::npos)
+        << refused.out;
+    EXPECT_TRUE(fs::exists(run.Cache() / "東京都.dat"));
+    EXPECT_EQ(testing_support::U(window->GetAddresses("1000001")), "東京都千代田区千代田");
+    EXPECT_TRUE(run.Presenter().messages.empty());
+}
+
+// A program folder whose name code page 932 cannot hold: the companion reads
+// and removes in its own folder, never in the one of "?" beside it.
+TEST(BesideTheWindow, CompanionInAFolderThatCodePage932CannotNameStaysInIt) {
+    RunFolder run;
+    const fs::path own = run.Root() / "pé";
+    const fs::path lookalike = run.Root() / "p?";
+    for (const auto& [folder, town] : {std::pair{own, "本物"}, std::pair{lookalike, "偽物"}}) {
+        fs::create_directories(folder / "data");
+        testing_support::WriteFile(folder / "data" / "KEN_ALL.CSV",
+                                   testing_support::A(ListLine("0130310", "秋田県", "市", town)));
+    }
+    fs::create_directory(lookalike / "data" / "prefectures");
+    testing_support::WriteFile(lookalike / "data" / "prefectures" / "mine.txt", "mine");
+    const Finished found = RunCommand(Companion(own) + "0130310 2>&1");
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, "0130310\t秋田県市本物\n");
+    EXPECT_FALSE(fs::exists(own / "data" / "prefectures"));
+    EXPECT_EQ(testing_support::ReadFile(lookalike / "data" / "prefectures" / "mine.txt"), "mine");
+}
+
+// A cache that cannot be removed at the end is said on standard error; the
+// status stays what the lookups made it.
+TEST(BesideTheWindow, CompanionSaysWhenItsCacheCannotBeRemoved) {
+    RunFolder run;
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
+    const std::string command = Companion(run.Root());
+    // Left by someone else, inside the cache folder, and not removable.
+    const fs::path stuck = run.Cache() / "stuck";
+    fs::create_directories(stuck);
+    testing_support::WriteFile(stuck / "x", "x");
+    fs::permissions(stuck, fs::perms::owner_read | fs::perms::owner_exec);
+    // Root would remove it all the same: run without the rights to pass over
+    // permissions.
+    const std::string asUser =
+        ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search,-fowner " : "";
+    const Finished ended = RunCommand(asUser + command + "0600001 2>&1 >/dev/null");
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.out,
+              "nupika-lookup: フォルダー「" + run.Cache().string() +
+                  "」を削除できません（Permission denied）。"
+                  "ほかのヌピカが動いていなければ、このフォルダーは削除してかまいません\n");
+    fs::permissions(stuck, fs::perms::owner_all);
 }
 
 }  // namespace

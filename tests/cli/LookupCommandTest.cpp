@@ -2,6 +2,9 @@
 // and how it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -22,6 +25,65 @@ struct Outcome {
     std::string err;
 };
 
+// Input as it comes through a pipe: in pieces of at most `piece` bytes;
+// `filler` bytes of 'x' (made as they are read, never held) come after
+// `head`, then `tail`; and the read fails with `error` once all is given.
+class PipedText : public InputSource {
+  public:
+    explicit PipedText(std::string head, std::size_t piece = 4096, std::size_t filler = 0,
+                       std::string tail = {}, int error = 0)
+        : head_(std::move(head)),
+          piece_(piece),
+          filler_(filler),
+          tail_(std::move(tail)),
+          error_(error) {}
+
+    InputChunk Read(char* buffer, std::size_t size) override {
+        size = std::min(size, piece_);
+        if (headPos_ < head_.size()) {
+            return Copy(head_, headPos_, buffer, size);
+        }
+        if (filled_ < filler_) {
+            const std::size_t n = std::min(size, filler_ - filled_);
+            std::fill_n(buffer, n, 'x');
+            filled_ += n;
+            return {InputChunk::Kind::Bytes, n};
+        }
+        if (tailPos_ < tail_.size()) {
+            return Copy(tail_, tailPos_, buffer, size);
+        }
+        if (error_ != 0) {
+            return {InputChunk::Kind::Failed, 0, error_};
+        }
+        return {InputChunk::Kind::End};
+    }
+
+  private:
+    static InputChunk Copy(const std::string& text, std::size_t& pos, char* buffer,
+                           std::size_t size) {
+        const std::size_t n = text.copy(buffer, size, pos);
+        pos += n;
+        return {InputChunk::Kind::Bytes, n};
+    }
+
+    std::string head_;
+    std::size_t piece_;
+    std::size_t filler_;
+    std::string tail_;
+    int error_;
+    std::size_t headPos_ = 0;
+    std::size_t filled_ = 0;
+    std::size_t tailPos_ = 0;
+};
+
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
 class LookupCommand : public testing::Test {
   protected:
     void SetUp() override {
@@ -37,13 +99,15 @@ class LookupCommand : public testing::Test {
         });
     }
 
-    Outcome Run(const std::vector<std::string>& args, const std::string& input = {},
-                bool inputIsTerminal = false) {
-        std::istringstream in(input);
+    Outcome Run(const std::vector<std::string>& args, const std::string& input = {}) {
+        PipedText in(input);
+        return Run(args, in);
+    }
+
+    Outcome Run(const std::vector<std::string>& args, InputSource& in) {
         std::ostringstream out;
         std::ostringstream err;
         LookupStreams streams{in, out, err};
-        streams.inputIsTerminal = inputIsTerminal;
         const int status = RunLookup(args, streams);
         return {status, out.str(), err.str()};
     }
@@ -146,6 +210,9 @@ TEST_F(LookupCommand, AddressGivesTheCodeOfTheWindowsChoice) {
         {{"--address", "北海道", "清須市", "春日明河原"}, "市区町村「清須市」は一覧にありません"},
         {{"--address", "北海道", "函館市", "以下に掲載がない場合"},
          "町域「以下に掲載がない場合」は一覧にありません"},
+        // A terminal is never steered by what an argument holds.
+        {{"--address", "北海道", "\x1B]0;x\a札幌市", "旭ケ丘"},
+         "市区町村「\\x1B]0;x\\x07札幌市」は一覧にありません"},
     };
     for (const auto& miss : misses) {
         const Outcome o = Run(miss.args);
@@ -182,27 +249,100 @@ TEST_F(LookupCommand, MissingListIsADataErrorWithTheWindowsMessage) {
               std::string::npos);
 }
 
-TEST_F(LookupCommand, CodesTypedAtATerminalAreAnsweredAsTheyCome) {
-    // An output that notes how much had reached it whenever it was flushed.
-    class Flushes : public std::stringbuf {
-      public:
-        std::vector<std::string> seen;
+TEST_F(LookupCommand, EveryLineEndEndsALineWhereverTheReadsCut) {
+    // CR LF, LF and CR alone, as the list's lines end; read a byte at a time,
+    // a CR LF cut between two reads is still one line end.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}}) {
+        PipedText in("0640941\r4500002\rabc\r\n0640941\n\r\n4520961", piece);
+        const Outcome o = Run({}, in);
+        EXPECT_EQ(o.status, kSomeNotFound);
+        EXPECT_EQ(o.out,
+                  "0640941\t北海道札幌市中央区旭ケ丘\n"
+                  "4500002\t愛知県名古屋市中村区名駅ＪＲセントラルタワーズ\n"
+                  "0640941\t北海道札幌市中央区旭ケ丘\n"
+                  "4520961\t愛知県清須市春日明河原\n4520961\t愛知県清須市春日一番割\n");
+        EXPECT_EQ(o.err, "nupika-lookup: 3 行目: 「abc」は7桁の郵便番号ではありません\n")
+            << "read " << piece << " bytes at a time";
+    }
+}
 
-      protected:
-        int sync() override {
-            seen.push_back(str());
-            return 0;
-        }
+TEST_F(LookupCommand, ALineLongerThanAnyCodeIsShownByItsStartWithoutBeingHeld) {
+    const std::string padded = std::string(InputLines::kLongestLine - 7, ' ') + "0640941";
+    const struct {
+        const char* what;
+        std::size_t filler;  // bytes of 'x' made as they are read
+        std::string line;
+        std::string err;
+    } cases[] = {
+        {"16 MiB with no line end", std::size_t{16} << 20, "",
+         "「" + std::string(64, 'x') + "」のあとの 16777152 バイトを省きました。"},
+        // Cut where a character ends: 21 characters of three bytes.
+        {"kana", 0, Repeated("あ", 400),
+         "「" + Repeated("あ", 21) + "」のあとの 1137 バイトを省きました。"},
+        {"one blank too many before a code", 0, " " + padded,
+         "「" + std::string(64, ' ') + "」のあとの 961 バイトを省きました。"},
     };
-    Flushes buffer;
-    std::ostream out(&buffer);
-    std::istringstream in("0640941\n4500002\n");
-    std::ostringstream err;
-    LookupStreams streams{in, out, err};
-    streams.inputIsTerminal = true;
-    EXPECT_EQ(RunLookup({}, streams), kAllFound);
-    ASSERT_GE(buffer.seen.size(), 2u);
-    EXPECT_EQ(buffer.seen[0], "0640941\t北海道札幌市中央区旭ケ丘\n");
+    for (const auto& c : cases) {
+        PipedText in("4500002\n" + c.line, 4096, c.filler, "\r\n0640941\n");
+        const Outcome o = Run({}, in);
+        EXPECT_EQ(o.status, kSomeNotFound) << c.what;
+        EXPECT_EQ(o.out,
+                  "4500002\t愛知県名古屋市中村区名駅ＪＲセントラルタワーズ\n"
+                  "0640941\t北海道札幌市中央区旭ケ丘\n")
+            << c.what;
+        EXPECT_EQ(o.err,
+                  "nupika-lookup: 2 行目: " + c.err + "長すぎる行は7桁の郵便番号ではありません\n")
+            << c.what;
+    }
+    // The longest line that is still read whole.
+    EXPECT_EQ(Run({}, padded + "\n").status, kAllFound);
+}
+
+TEST_F(LookupCommand, AFailedReadIsAnErrorNamingTheLineReached) {
+    PipedText in("0640941\n4500002\n45", 4096, 0, {}, EIO);
+    const Outcome o = Run({}, in);
+    EXPECT_EQ(o.status, kUsageOrDataError);
+    EXPECT_EQ(o.out,
+              "0640941\t北海道札幌市中央区旭ケ丘\n"
+              "4500002\t愛知県名古屋市中村区名駅ＪＲセントラルタワーズ\n");
+    EXPECT_EQ(o.err, std::string("nupika-lookup: 標準入力の 3 行目を読めませんでした（") +
+                         std::strerror(EIO) + "）\n");
+    EXPECT_FALSE(fs::exists(run_.Cache()));
+}
+
+TEST_F(LookupCommand, AListWithoutRecordsIsADataErrorNamingIt) {
+    for (const std::string& list : {std::string(), std::string("\xEF\xBB\xBF")}) {
+        run_.WriteListBytes(list);
+        const Outcome o = Run({"0640941"});
+        EXPECT_EQ(o.status, kUsageOrDataError) << list.size();
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "nupika-lookup: ファイル「" + (run_.Data() / "KEN_ALL.CSV").string() +
+                             "」に郵便番号のデータが1件もありません。日本郵便の全国一括データ "
+                             "KEN_ALL.CSV を置き直してください\n");
+        EXPECT_FALSE(fs::exists(run_.Cache()));
+    }
+}
+
+TEST_F(LookupCommand, WithoutDataFolderTheFirstFailureIsTheOnlyMessage) {
+    fs::remove_all(run_.Data());
+    const Outcome o = Run({"0640941"});
+    EXPECT_EQ(o.status, kUsageOrDataError);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.find("nupika-lookup: "), 0u) << o.err;
+    EXPECT_EQ(o.err.find("nupika-lookup: ", 1), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find(".dat"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(run_.Data()));
+}
+
+TEST_F(LookupCommand, TheStoresMessagesReachTheTerminalWithTheirControlsEscaped) {
+    // A prefecture name that cannot be a file name is named in the message.
+    run_.WriteList({ListLine("0600000", "北/\x1B[2J", "札幌市中央区", "旭ケ丘")});
+    const Outcome o = Run({"0600000"});
+    EXPECT_EQ(o.status, kUsageOrDataError);
+    EXPECT_NE(o.err.find("北/\\x1B[2J"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find('\x1B'), std::string::npos) << o.err;
+    // The message's own line breaks stay.
+    EXPECT_NE(o.err.find("\n\n例外（"), std::string::npos) << o.err;
 }
 
 TEST_F(LookupCommand, LongRunsFromAPipeShowTheirProgress) {
@@ -213,7 +353,7 @@ TEST_F(LookupCommand, LongRunsFromAPipeShowTheirProgress) {
     // A clock that moves on 0.6 s at every look.
     auto clock = std::chrono::steady_clock::time_point();
     auto run = [&](bool inputIsTerminal) {
-        std::istringstream in(input);
+        PipedText in(input);
         std::ostringstream out;
         std::ostringstream err;
         LookupStreams streams{in, out, err};

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "HostileScene.h"
 #include "platform/Exceptions.h"
@@ -32,9 +33,11 @@ struct HostileCase {
     std::string list;                      // bytes of data/KEN_ALL.CSV
     AnsiString names;                      // what the split returns
     std::vector<std::u16string> box = {};  // classes named by the boxes of construction and split
-    std::function<void(Scene&)> prepare = {};                // more layout, before the store
+    std::vector<std::u16string> reasons = {};  // their messages, where the case names them
+    std::function<void(Scene&)> prepare = {};  // more layout, before the store
     std::function<void(Scene&, SearchProgram&)> check = {};  // the case's own outcome
     std::function<void(Scene&)> beforeDestroy = {};
+    bool permissionsHold = false;  // even for root, for the store's whole life
 };
 
 // A list line whose `marker` (ASCII, in the prefecture or city) stands for raw bytes.
@@ -63,6 +66,11 @@ std::u16string BoxClass(const std::u16string& text) {
     }
     const std::size_t start = from + open.size();
     return text.substr(start, text.size() - close.size() - start);
+}
+
+// The message a fatal box gives before its class.
+std::u16string BoxReason(const std::u16string& text) {
+    return text.substr(0, text.rfind(u"\n\n例外（"));
 }
 
 std::vector<std::u16string> BoxClasses(const testing_support::RecordingPresenter& presenter,
@@ -138,10 +146,21 @@ void RunHostile(const HostileCase& c) {
     const hostile::Tree before = scene.Outside();
     const auto& presenter = scene.run.Presenter();
     {
+        std::optional<testing_support::FilePermissionsHold> hold;
+        if (c.permissionsHold) {
+            hold.emplace();
+        }
         SearchProgram store(kOwner);
         const AnsiString names = store.BuildPrefectureFiles();
         EXPECT_EQ(names, scene.Resolve(c.names));
         EXPECT_EQ(BoxClasses(presenter), c.box);
+        if (!c.reasons.empty()) {
+            std::vector<std::u16string> reasons;
+            for (const auto& box : presenter.messages) {
+                reasons.push_back(BoxReason(box.text));
+            }
+            EXPECT_EQ(reasons, c.reasons);
+        }
         for (const auto& box : presenter.messages) {
             EXPECT_EQ(box.owner, 0u) << "construction and split boxes have no owner";
         }
@@ -178,6 +197,15 @@ std::string CacheFile(const Scene& scene, const std::string& name) {
     return testing_support::ReadFile(scene.run.Cache() / (name + ".dat"));
 }
 
+// What the box of a failure on the list's line `line` says.
+std::u16string OnLine(int line, std::u16string_view reason) {
+    return u"KEN_ALL.CSV の " + Utf8ToWide(std::to_string(line)) + u" 行目：" +
+           std::u16string(reason);
+}
+
+const std::u16string kTooLong =
+    u"行が長すぎます（16384 文字を超えています）。全国一括データが正しいか確かめてください";
+
 TEST(HostileList, LinesOfZeroToNineFieldsStopTheSplitWhereAFieldIsMissing) {
     for (int count = 0; count <= 9; ++count) {
         SCOPED_TRACE(count);
@@ -186,12 +214,62 @@ TEST(HostileList, LinesOfZeroToNineFieldsStopTheSplitWhereAFieldIsMissing) {
         const AnsiString names = count <= 6   ? A("北海道\n")
                                  : count <= 8 ? A("北海道\n岩手県\n")
                                               : A("北海道\n岩手県\n青森県\n");
-        RunHostile(
-            {.what = "short line",
-             .list = AnsiListLine("0600001", "北海道") + LineOfFields(count) +
-                     AnsiListLine("0300001", "青森県"),
-             .names = names,
-             .box = count <= 8 ? std::vector{kIndexFailure} : std::vector<std::u16string>{}});
+        const std::u16string missing = count <= 6 ? u"（6）" : u"（8）";
+        RunHostile({.what = "short line",
+                    .list = AnsiListLine("0600001", "北海道") + LineOfFields(count) +
+                            AnsiListLine("0300001", "青森県"),
+                    .names = names,
+                    .box = count <= 8 ? std::vector{kIndexFailure} : std::vector<std::u16string>{},
+                    .reasons = count <= 8
+                                   ? std::vector{OnLine(
+                                         2, u"リストのインデックスが範囲を超えています" + missing)}
+                                   : std::vector<std::u16string>{}});
+    }
+}
+
+TEST(HostileList, LineTooLongToBeAListLineIsRefusedByItsNumber) {
+    const std::string hokkaido = AnsiListLine("0600001", "北海道");
+    const std::string aomori = AnsiListLine("0300001", "青森県");
+    // A line of `characters`, each written with `character`, fields and all.
+    auto lineOf = [](std::size_t characters, const std::string& character) {
+        const std::size_t shortest = AnsiToWide(A(ListLine("0300001", "青森県", "市", ""))).size();
+        std::string town;
+        for (std::size_t n = shortest; n < characters; ++n) {
+            town += character;
+        }
+        return AnsiListLine("0300001", "青森県", "市", town);
+    };
+    const HostileCase cases[] = {
+        {.what = "10 MB of junk without a line break",
+         .list = std::string(kTenMegabytes, 'x'),
+         .names = "",
+         .box = {kIndexFailure},
+         .reasons = {OnLine(1, kTooLong)}},
+        {.what = "10 MB town area in a line of its own",
+         .list = hokkaido + hokkaido +
+                 AnsiListLine("0600002", "北海道", "市", std::string(kTenMegabytes, 'x')) + aomori,
+         .names = A("北海道\n"),
+         .box = {kIndexFailure},
+         .reasons = {OnLine(3, kTooLong)}},
+        {.what = "line of 16,385 characters",
+         .list = hokkaido + lineOf(16385, "x"),
+         .names = A("北海道\n"),
+         .box = {kIndexFailure},
+         .reasons = {OnLine(2, kTooLong)}},
+        {.what = "line of 16,384 characters",
+         .list = hokkaido + lineOf(16384, "x"),
+         .names = A("北海道\n青森県\n")},
+        {.what = "line of 16,384 characters in twice as many bytes",
+         .list = hokkaido + lineOf(16384, "北"),
+         .names = A("北海道\n青森県\n")},
+        {.what = "line of 16,385 double-byte characters after a CR alone",
+         .list = A(ListLine("0600001", "北海道", "市", "町")) + "\r" + lineOf(16385, "北"),
+         .names = A("北海道\n"),
+         .box = {kIndexFailure},
+         .reasons = {OnLine(2, kTooLong)}},
+    };
+    for (const auto& c : cases) {
+        RunHostile(c);
     }
 }
 
@@ -300,14 +378,6 @@ TEST(HostileList, BrokenBytesAndLineEndsKeepFieldAndLineBoundaries) {
          .list = bare + "\n\r" + bare2,
          .names = A("北海道\n"),
          .box = {kIndexFailure}},
-        {.what = "single line of 10 MB",
-         .list = AnsiListLine("0600001", "北海道", "市", std::string(kTenMegabytes, 'x')),
-         .names = A("北海道\n"),
-         .check =
-             [](Scene&, SearchProgram& store) {
-                 EXPECT_EQ(store.GetCities(A("北海道")), A("市\n"));
-                 EXPECT_EQ(store.GetTowns(A("市")).size(), kTenMegabytes + 1);
-             }},
     };
     for (const auto& c : cases) {
         RunHostile(c);
@@ -388,7 +458,7 @@ TEST(HostileList, PrefectureNamesThatCannotBeOneFileOrComeOutOfOrder) {
                  EXPECT_EQ(store.PrefIndex.Count(), 10000);
                  const auto files = std::distance(fs::directory_iterator(scene.run.Cache()),
                                                   fs::directory_iterator());
-                 EXPECT_EQ(files, 10000);
+                 EXPECT_EQ(files, 10000 + 1);  // and the stamp of the list
                  EXPECT_EQ(store.GetAddresses("1009999"), A("P09999市町"));
              }},
     };
@@ -445,6 +515,26 @@ TEST(HostileList, ListsAndCacheFoldersThatAreNotWhatTheySeem) {
                  fs::create_directory(scene.run.Cache());
                  fs::create_symlink(scene.sibling / "victim.dat", scene.run.Cache() / "北海道.dat");
              }},
+        {.what = "data folder that cannot be written to",
+         .list = hokkaido,
+         .names = A("北海道\n"),
+         .box = {kCreateFailure},
+         .prepare =
+             [](Scene& scene) {
+                 fs::permissions(
+                     scene.run.Data(),
+                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                     fs::perm_options::remove);
+             },
+         .check =
+             [](Scene& scene, SearchProgram&) {
+                 // The step that failed, with its own reason.
+                 const std::u16string& box = scene.run.Presenter().messages.at(0).text;
+                 EXPECT_TRUE(box.starts_with(u"フォルダー「" + scene.run.Cache().u16string() +
+                                             u"」を作成できません（Permission denied）"))
+                     << WideToUtf8(box);
+             },
+         .permissionsHold = true},
         {.what = "cache folder swapped for a link before the store ends",
          .list = hokkaido,
          .names = A("北海道\n"),

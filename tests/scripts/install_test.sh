@@ -182,6 +182,17 @@ $(diff <(echo "$before_mine") <(snapshot))"
 grep -qF "Kept $program" "$scratch/out" || fail "no word of the program folder kept: $(cat "$scratch/out")"
 rm -r "$program"
 
+echo "== a list of the user's already in place: install keeps it, uninstall leaves it"
+mkdir -p "$program/data"
+printf 'mine\r\n' >"$program/data/KEN_ALL.CSV"
+before_list=$(snapshot)
+"$install" --from-build "$build" >/dev/null
+[ "$(cat "$program/data/KEN_ALL.CSV")" = $'mine\r' ] || fail "install replaced the user's own list"
+"$install" --uninstall >/dev/null
+[ "$(snapshot)" = "$before_list" ] || fail "uninstall did not leave the user's list as it was:
+$(diff <(echo "$before_list") <(snapshot))"
+rm -r "$program"
+
 echo "== an install by an earlier version, which noted only the folders outside its own: removed whole"
 "$install" --from-build "$build" >/dev/null
 grep -vxF -e "$program" -e "$program/data" "$program/.made-folders" >"$scratch/made" || true

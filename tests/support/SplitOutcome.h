@@ -158,7 +158,10 @@ inline Outcome Run(std::string_view list, Path path) {
         outcome.records = detail::Items(store.PrefRecords);
         std::error_code none;
         for (const auto& entry : fs::directory_iterator(root / "data" / "prefectures", none)) {
-            outcome.cache[entry.path().filename().string()] = detail::ReadFile(entry.path());
+            // The split's files; the stamp tells which list, in the form it was read.
+            if (entry.path().filename() != CacheClaim::kStampFile) {
+                outcome.cache[entry.path().filename().string()] = detail::ReadFile(entry.path());
+            }
         }
         outcome.terminated = Application->Terminated();
         detail::LookUp(store, outcome.names, outcome.answers);

@@ -1,14 +1,42 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
+
+struct FilePermissionsHold::Saved {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    bool lowered = false;
+};
+
+FilePermissionsHold::FilePermissionsHold() : saved_(std::make_unique<Saved>()) {
+    if (::syscall(SYS_capget, &saved_->header, saved_->data) != 0) {
+        return;
+    }
+    __user_cap_data_struct lowered[_LINUX_CAPABILITY_U32S_3];
+    std::copy(std::begin(saved_->data), std::end(saved_->data), lowered);
+    lowered[0].effective &=
+        ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+    saved_->lowered = ::syscall(SYS_capset, &saved_->header, lowered) == 0;
+}
+
+FilePermissionsHold::~FilePermissionsHold() {
+    if (saved_->lowered) {
+        ::syscall(SYS_capset, &saved_->header, saved_->data);
+    }
+}
 
 RunFolder::RunFolder() : presenter_(std::make_shared<RecordingPresenter>()) {
     std::string pattern = (fs::temp_directory_path() / "nupika-test-XXXXXX").string();
@@ -102,14 +130,24 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
-std::string RealListPath() {
-    const std::string path = NUPIKA_REAL_LIST;
+namespace {
+
+std::string IfPresent(const std::string& path) {
     return !path.empty() && fs::exists(path) ? path : std::string();
 }
 
+}  // namespace
+
+std::string RealListPath() {
+    return IfPresent(NUPIKA_REAL_LIST);
+}
+
+std::string RealUtf8ListPath() {
+    return IfPresent(NUPIKA_REAL_UTF8_LIST);
+}
+
 std::string RealOfficesPath() {
-    const std::string path = NUPIKA_REAL_OFFICES;
-    return !path.empty() && fs::exists(path) ? path : std::string();
+    return IfPresent(NUPIKA_REAL_OFFICES);
 }
 
 }  // namespace testing_support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,14 @@
 #include "platform/Application.h"
 
 namespace testing_support {
+
+// How soon a stop signal must have ended a program. The sanitizers' own work
+// at exit (LeakSanitizer walks the whole heap) comes on top in their builds.
+#ifdef NUPIKA_SANITIZED
+inline constexpr std::chrono::milliseconds kEndAfterSignalWithin{2500};
+#else
+inline constexpr std::chrono::milliseconds kEndAfterSignalWithin{1000};
+#endif
 
 // One message box as the program showed it.
 struct ShownMessage {
@@ -88,8 +97,25 @@ std::string U(const AnsiString& ansi);
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
+// For its life, file permissions hold for this thread even when it runs as
+// root: the rights to pass over them are set aside, then given back. For a
+// user without them it changes nothing.
+class FilePermissionsHold {
+  public:
+    FilePermissionsHold();
+    ~FilePermissionsHold();
+    FilePermissionsHold(const FilePermissionsHold&) = delete;
+    FilePermissionsHold& operator=(const FilePermissionsHold&) = delete;
+
+  private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
 // Path of Japan Post's unpacked list, or empty when it is absent.
 std::string RealListPath();
+// The same for its UTF-8 edition (utf_ken_all.csv).
+std::string RealUtf8ListPath();
 // Path of Japan Post's unpacked offices' list, or empty when it is absent.
 std::string RealOfficesPath();
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "postal/CodeIndex.h"
 #include "postal/SearchProgram.h"
 #include "support/TestSupport.h"
 
@@ -53,6 +54,9 @@ TEST_F(RealList, SplitsIntoFortySevenPrefectureFilesHoldingEveryRecord) {
     int files = 0;
     int records = 0;
     for (const auto& entry : fs::directory_iterator(run_->Cache())) {
+        if (entry.path().extension() != ".dat") {
+            continue;  // the stamp of the list the cache was built from
+        }
         ++files;
         TStringList list;
         list.LoadFromFile(Utf8ToWide(entry.path().string()));
@@ -124,6 +128,56 @@ TEST_F(RealList, AddressModeFindsTheCodeOfATown) {
     EXPECT_EQ(U(store_->GetPostalCode(A("札幌市中央区"), A("旭ケ丘"))), "0640941");
     const std::string towns = U(store_->GetTowns(A("札幌市中央区")));
     EXPECT_EQ(towns.substr(0, towns.find('\n')), "以下に登録がない場合");
+}
+
+// The prefecture, city and town area of each line, by code, in list order.
+std::map<AnsiString, std::vector<std::u16string>> AddressesByCode(const TStringList& lines) {
+    std::map<AnsiString, std::vector<std::u16string>> byCode;
+    TStringList fields;
+    for (int i = 0; i < lines.Count(); ++i) {
+        fields.SetCommaText(lines.Strings(i), 9);
+        byCode[WideToAnsi(fields.Strings(2))].push_back(
+            fields.Strings(6) + u"," + fields.Strings(7) + u"," + fields.Strings(8));
+    }
+    return byCode;
+}
+
+TEST_F(RealList, Utf8EditionGivesTheSameAnswerForEveryCodeBothEditionsWriteAlike) {
+    if (testing_support::RealUtf8ListPath().empty()) {
+        GTEST_SKIP() << "utf_ken_all.zip is absent from ../shared/data: UTF-8 edition test skipped";
+    }
+    // The codes to compare: those whose lines read the same in the UTF-8
+    // edition turned into code page 932 (as iconv turns it) as in the code page
+    // 932 edition. The rest are long town areas that the code page 932
+    // edition cuts over several lines.
+    TStringList converted;
+    converted.SetText(AnsiToWide(
+        WideToAnsi(Utf8ToWide(testing_support::ReadFile(testing_support::RealUtf8ListPath())))));
+    TStringList original;
+    original.LoadFromFile(Utf8ToWide(testing_support::RealListPath()));
+    const auto expected = AddressesByCode(original);
+    const auto fromUtf8 = AddressesByCode(converted);
+
+    RunFolder utf8Run;
+    utf8Run.CopyList(testing_support::RealUtf8ListPath());
+    SearchProgram utf8Store(0);
+    EXPECT_EQ(utf8Store.BuildPrefectureFiles(), *names_);
+    EXPECT_TRUE(utf8Run.Presenter().messages.empty());
+    const CodeIndex utf8Answers(utf8Store);
+    const CodeIndex answers(*store_);
+    std::size_t compared = 0;
+    for (const auto& [code, addresses] : expected) {
+        const auto same = fromUtf8.find(code);
+        if (same == fromUtf8.end() || same->second != addresses) {
+            continue;
+        }
+        ASSERT_EQ(U(utf8Answers.Addresses(code)), U(answers.Addresses(code))) << code;
+        // The store's own lookup, for some of them.
+        if (compared++ % 500 == 0) {
+            ASSERT_EQ(U(utf8Store.GetAddresses(code)), U(store_->GetAddresses(code))) << code;
+        }
+    }
+    EXPECT_GT(compared, 120000u);
 }
 
 }  // namespace

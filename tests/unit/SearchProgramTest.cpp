@@ -7,10 +7,12 @@
 #include <set>
 
 #include "postal/SearchProgram.h"
+#include "support/SplitOutcome.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using split_outcome::Path;
 using testing_support::A;
 using testing_support::ListLine;
 using testing_support::ReadFile;
@@ -164,6 +166,30 @@ TEST(SearchProgram, ListWithByteOrderMarkSplitsLikeThePlainOne) {
     EXPECT_EQ(CacheFile(run, "北海道"), "0600001,札幌市,北\r\n");
 }
 
+TEST(SearchProgram, Utf8ListWithoutMarkGivesAllThatItsCodePage932FormGives) {
+    // Two prefectures, the phrases the split and the lookup rewrite, full-width
+    // kana, and the characters code page 932 writes in another form (〜 −) or
+    // cannot write at all (é 😀), with each kind of line end.
+    const std::string utf8 =
+        ListLine("0600000", "北海道", "札幌市中央区", "以下に掲載がない場合") + "\r\n" +
+        ListLine("0640941", "北海道", "札幌市中央区", "旭ケ丘（１〜４丁目）") + "\n" +
+        ListLine("0640942", "北海道", "札幌市中央区", "伏見（４００−２番地）") + "\r" +
+        ListLine("0300000", "青森県", "青森市", "ホテル・é😀（次のビルを除く）") + "\r\n";
+    const split_outcome::Outcome fromUtf8 = split_outcome::Run(utf8, Path::AsLoaded);
+    EXPECT_EQ(fromUtf8, split_outcome::Run(WideToAnsi(Utf8ToWide(utf8)), Path::AsLoaded));
+    EXPECT_EQ(fromUtf8, split_outcome::Run(utf8, Path::Decoded));
+    EXPECT_EQ(U(fromUtf8.names), "北海道\n青森県\n");
+    EXPECT_EQ(U(fromUtf8.cache.at("北海道.dat")),
+              "0600000,札幌市中央区,以下に登録がない場合\r\n"
+              "0640941,札幌市中央区,旭ケ丘（１～４丁目）\r\n"
+              "0640942,札幌市中央区,伏見（４００－２番地）\r\n");
+    EXPECT_TRUE(fromUtf8.boxes.empty());
+    EXPECT_EQ(std::vector<AnsiString>(fromUtf8.answers.end() - 4, fromUtf8.answers.end()),
+              (std::vector<AnsiString>{A("北海道札幌市中央区（町域不明）"),
+                                       A("北海道札幌市中央区伏見（４００－２番地）"),
+                                       A("青森県青森市ホテル・??"), A("青森県青森市ホテル・??")}));
+}
+
 TEST(SearchProgram, CopiesOnOneFolderShareTheCacheAndTheLastToEndRemovesIt) {
     RunFolder run;
     run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
@@ -219,6 +245,153 @@ TEST(SearchProgram, UnknownProgramFolderReportsEveryFileStepAndTouchesNoFolder) 
     EXPECT_EQ(Entries("/"), rootBefore);
     EXPECT_EQ(Entries(fs::current_path()), hereBefore);
     EXPECT_FALSE(fs::exists(run.Cache()));
+}
+
+// A program folder whose name code page 932 cannot hold (or that is no
+// UTF-8 at all) is still the folder whose list is read and whose cache goes:
+// not the folder of "?" that its 932 form names.
+TEST(SearchProgram, AnyProgramFolderTheFileSystemCanNameIsTheOneUsed) {
+    for (const std::string name : {"pé", "한글", "😀", "p\xE9"}) {
+        SCOPED_TRACE(name);
+        RunFolder run;
+        const fs::path own = run.Root() / name;
+        const fs::path lookalike =
+            run.Root() / WideToUtf8(AnsiToWide(WideToAnsi(Utf8ToWide(name))));
+        for (const auto& [folder, town] : {std::pair{own, "本物"}, std::pair{lookalike, "偽物"}}) {
+            fs::create_directories(folder / "data" / "prefectures");
+            testing_support::WriteFile(folder / "data" / "KEN_ALL.CSV",
+                                       A(ListLine("0130310", "秋田県", "市", town)) + "\r\n");
+        }
+        testing_support::WriteFile(lookalike / "data" / "prefectures" / "mine.txt", "mine");
+        fs::remove(own / "data" / "prefectures");
+        Application->OverrideExeName((own / "nupika").string());
+        {
+            SearchProgram store(0);
+            EXPECT_EQ(store.AppPath(), own.string());
+            EXPECT_EQ(U(store.BuildPrefectureFiles()), "秋田県\n");
+            EXPECT_EQ(U(store.GetAddresses("0130310")), "秋田県市本物");
+            EXPECT_TRUE(fs::exists(own / "data" / "prefectures" / "秋田県.dat"));
+            EXPECT_TRUE(run.Presenter().messages.empty());
+        }
+        EXPECT_FALSE(fs::exists(own / "data" / "prefectures"));
+        EXPECT_EQ(ReadFile(lookalike / "data" / "prefectures" / "mine.txt"), "mine");
+        EXPECT_FALSE(fs::exists(lookalike / "data" / "prefectures" / "秋田県.dat"));
+    }
+}
+
+// A copy started on another list (a newer edition put in place meanwhile)
+// must not touch the cache a running copy answers from.
+TEST(SearchProgram, ACopyOnAnotherListIsRefusedAndLeavesTheRunningCopysCacheAlone) {
+    RunFolder run;
+    run.WriteList({ListLine("3994501", "長野県", "市", "旧町"),
+                   ListLine("0600001", "北海道", "札幌市", "北")});
+    SearchProgram running(0);
+    running.BuildPrefectureFiles();
+    const std::string before = ReadFile(run.Cache() / "長野県.dat");
+
+    run.WriteList({ListLine("3994502", "長野県", "市", "新町"),
+                   ListLine("0600001", "北海道", "札幌市", "北")});
+    {
+        SearchProgram later(0);
+        EXPECT_EQ(U(later.BuildPrefectureFiles()), "長野県\n");
+        ASSERT_EQ(run.Presenter().messages.size(), 1u);
+        const std::u16string& box = run.Presenter().messages[0].text;
+        EXPECT_NE(box.find(u"別の KEN_ALL.CSV"), std::u16string::npos) << WideToUtf8(box);
+        EXPECT_NE(box.find(u"EFCreateError"), std::u16string::npos);
+        EXPECT_TRUE(Application->Terminated());
+    }
+    EXPECT_EQ(ReadFile(run.Cache() / "長野県.dat"), before);
+    EXPECT_EQ(U(running.GetAddresses("3994501")), "長野県市旧町");
+    EXPECT_EQ(U(running.GetAddresses("3994502")), "該当なし！");
+}
+
+// The same list in another file (a copy of it, its lines ended otherwise)
+// gives the same cache: a copy on it shares.
+TEST(SearchProgram, ACopyOnTheSameLinesSharesTheCache) {
+    RunFolder run;
+    const std::string line = A(ListLine("0600001", "北海道", "札幌市", "北"));
+    run.WriteListBytes(line + "\r\n");
+    SearchProgram running(0);
+    running.BuildPrefectureFiles();
+    run.WriteListBytes(line + "\n");
+    {
+        SearchProgram later(0);
+        EXPECT_EQ(U(later.BuildPrefectureFiles()), "北海道\n");
+        EXPECT_TRUE(run.Presenter().messages.empty());
+    }
+    EXPECT_EQ(U(running.GetCities(A("北海道"))), "札幌市\n");
+}
+
+// A copy that cannot take its lock (here: the data folder is not readable to
+// it) stops with the reason and never removes the cache another copy uses.
+TEST(SearchProgram, ACopyWithoutItsLockLeavesTheRunningCopysCacheAlone) {
+    RunFolder run;
+    run.WriteList({ListLine("1000001", "東京都", "千代田区", "千代田")});
+    SearchProgram running(0);
+    running.BuildPrefectureFiles();
+    {
+        testing_support::FilePermissionsHold hold;
+        fs::permissions(run.Data(), fs::perms::owner_write | fs::perms::owner_exec);
+        {
+            SearchProgram later(0);
+            later.BuildPrefectureFiles();
+            ASSERT_EQ(run.Presenter().messages.size(), 1u);
+            const std::u16string& box = run.Presenter().messages[0].text;
+            EXPECT_NE(box.find(u"フォルダー「" + run.Data().u16string() +
+                               u"」を開けません（Permission denied）"),
+                      std::u16string::npos)
+                << WideToUtf8(box);
+        }
+        fs::permissions(run.Data(), fs::perms::owner_all);
+    }
+    EXPECT_EQ(U(running.GetAddresses("1000001")), "東京都千代田区千代田");
+    EXPECT_EQ(run.Presenter().messages.size(), 1u);
+}
+
+// Where the data folder cannot be written to, the box names the folder's
+// creation and its reason, not a cache file that was never the cause.
+TEST(SearchProgram, UnwritableDataFolderNamesTheFoldersCreation) {
+    RunFolder run;
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
+    fs::permissions(run.Data(),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    testing_support::FilePermissionsHold hold;
+    SearchProgram store(0);
+    EXPECT_EQ(U(store.BuildPrefectureFiles()), "北海道\n");
+    ASSERT_EQ(run.Presenter().messages.size(), 1u);
+    const std::u16string& box = run.Presenter().messages[0].text;
+    EXPECT_NE(box.find(u"フォルダー「" + run.Cache().u16string() +
+                       u"」を作成できません（Permission denied）"),
+              std::u16string::npos)
+        << WideToUtf8(box);
+}
+
+// The end tells its owner when the cache stays against its will; a cache
+// that another copy still uses is no failure.
+TEST(SearchProgram, ACacheThatCannotBeRemovedIsToldToTheOwnerThatAsks) {
+    RunFolder run;
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
+    std::vector<std::u16string> told;
+    {
+        testing_support::FilePermissionsHold hold;
+        auto other = std::make_unique<SearchProgram>(0);
+        other->BuildPrefectureFiles();
+        SearchProgram store(0);
+        store.OnCacheLeft([&](const std::u16string& reason) { told.push_back(reason); });
+        store.BuildPrefectureFiles();
+        fs::permissions(run.Cache(),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        other.reset();  // ends first: the cache is left to the store
+        EXPECT_TRUE(fs::exists(run.Cache() / "北海道.dat"));
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(u"フォルダー「" + run.Cache().u16string() +
+                           u"」を削除できません（Permission denied）"),
+              std::u16string::npos)
+        << WideToUtf8(told[0]);
+    fs::permissions(run.Cache(), fs::perms::owner_all, fs::perm_options::add);
 }
 
 }  // namespace

@@ -49,6 +49,14 @@ std::string LineOfLength(std::size_t length, const std::string& prefecture = "�
     return A(ListLine("0300001", prefecture, "市", std::string(length - shortest.size(), 't')));
 }
 
+std::string Repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 struct ListCase {
     const char* what;
     std::string list;
@@ -92,10 +100,20 @@ TEST(SplitPaths, TrickyLinesGiveTheSameOutcomeEitherWay) {
          "0\0,\0"s},
         {"prefecture that cannot name a file", AnsiListLine("0600001", "a/b") + hokkaido},
         {"empty list", ""},
-        // Read a chunk at a time: a CR LF across the first chunk's end, and a
-        // line longer than a chunk.
-        {"lines across the reading chunks",
+        // Read a chunk at a time: a CR LF across the first chunk's end.
+        {"lines across the reading chunks", LineOfLength(16384) + "\r\n" + LineOfLength(16384) +
+                                                "\r\n" + LineOfLength(16384) + "\r\n" +
+                                                LineOfLength(16377, "岩手県") + "\r\n" + hokkaido},
+        // Lines too long to be list lines, the first one of them a chunk long.
+        {"line too long across the reading chunks",
          LineOfLength(65535) + "\r\n" + LineOfLength(200000, "岩手県") + "\n" + hokkaido},
+        {"line one character too long", hokkaido + LineOfLength(16385) + "\r" + hokkaido},
+        {"lines of double-byte characters, one too long",
+         hokkaido + AnsiListLine("0300001", "青森県", "市", Repeated("北", 16300)) +
+             AnsiListLine("0300001", "青森県", "市", Repeated("北", 16400))},
+        {"UTF-8 list", ListLine("0600001", "北海道", "市", "〜é以下に掲載がない場合") + "\n" +
+                           ListLine("0300001", "青森県", "市", "町") + "\r"},
+        {"UTF-8 list with a short line", ListLine("0600001", "北海道", "市", "町") + "\r\n,é,"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

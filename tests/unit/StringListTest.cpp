@@ -184,6 +184,106 @@ TEST_F(StringListFiles, CodePage932FileIsReadAChunkAtATimeWithoutLosingALineBrea
     EXPECT_EQ(list.Count(), 6);
 }
 
+TEST_F(StringListFiles, UnmarkedUtf8IsReadAsItsCodePage932FormOnlyWhereTheLoadIsAskedTo) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    // 〜 and − have no code of their own in code page 932 but are written as
+    // ～ and －; é and 😀 cannot be written at all.
+    const std::string utf8List = "北海道,〜−é😀\r\nｶﾅ,\"a\"\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        TextEncoding encoding;  // when UTF-8 is looked for
+    } files[] = {
+        {"UTF-8 beyond ASCII", utf8List, TextEncoding::Utf8},
+        {"UTF-8 with a character across two chunks",
+         std::string(kChunk - 1, 'a') + "北\r\n" + std::string(kChunk - 2, 'b') + "😀",
+         TextEncoding::Utf8},
+        {"ASCII only", "a,b\r\nc", TextEncoding::Ansi},
+        {"code page 932", "\x96\x6B\x8A\x43\x93\xB9\r\n", TextEncoding::Ansi},
+        {"code page 932 after a long ASCII start", std::string(kChunk + 5, 'a') + "\x96\x6B",
+         TextEncoding::Ansi},
+        {"UTF-8 cut inside its last character", "北海\xE9\x81", TextEncoding::Ansi},
+        {"UTF-8 with a longer form than needed", "北\xC0\xAF", TextEncoding::Ansi},
+        {"UTF-8 with a three-byte longer form", "北\xE0\x80\xAF", TextEncoding::Ansi},
+        {"UTF-8 with a surrogate", "北\xED\xA0\x80", TextEncoding::Ansi},
+        {"UTF-8 beyond U+10FFFF", "北\xF4\x90\x80\x80", TextEncoding::Ansi},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        WriteFile(dir_ / "list.csv", f.bytes);
+        const std::string ansi = f.encoding == TextEncoding::Utf8
+                                     ? WideToAnsi(Utf8ToWide(f.bytes))  // as iconv converts it
+                                     : f.bytes;
+        TStringList list;
+        list.LoadFromFile(Name("list.csv"), Unmarked::Utf8OrAnsi);
+        EXPECT_EQ(list.Encoding(), f.encoding);
+        std::vector<std::u16string> walked;
+        EXPECT_TRUE(list.ForEachAnsiLine(
+            [&](std::string_view line) { walked.push_back(AnsiToWide(line)); }));
+        EXPECT_EQ(walked, LinesOfWholeText(ansi));
+        EXPECT_EQ(Items(list), LinesOfWholeText(ansi));
+
+        // Any other file read through a list stays code page 932.
+        TStringList plain;
+        plain.LoadFromFile(Name("list.csv"));
+        EXPECT_EQ(plain.Encoding(), TextEncoding::Ansi);
+        EXPECT_EQ(Items(plain), LinesOfWholeText(f.bytes));
+    }
+    TStringList list;
+    WriteFile(dir_ / "list.csv", utf8List);
+    list.LoadFromFile(Name("list.csv"), Unmarked::Utf8OrAnsi);
+    EXPECT_EQ(Items(list), (std::vector<std::u16string>{u"北海道,～－??", u"ｶﾅ,\"a\""}));
+}
+
+// A walk that stands "<too long>" for each line of more than `longest` characters.
+std::vector<std::u16string> WalkHolding(const TStringList& list, std::size_t longest) {
+    std::vector<std::u16string> walked;
+    list.ForEachAnsiLine([&](std::string_view line) { walked.push_back(AnsiToWide(line)); },
+                         longest, [&] { walked.emplace_back(u"<too long>"); });
+    return walked;
+}
+
+TEST_F(StringListFiles, LineTooLongToHoldIsNamedInItsPlaceAndTheWalkGoesOn) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kLongest = 10;
+    const std::string kanji = "\x96\x6B";  // 北
+    std::string tenKanji;
+    for (int i = 0; i < 10; ++i) {
+        tenKanji += kanji;
+    }
+    const std::string longLine(3 * kChunk, 'x');
+    // Long lines ended each way, with their line break on both sides of a
+    // chunk's end; lines of just `longest` characters in more bytes.
+    const std::string layouts[] = {
+        "a\r\n" + longLine + "\r\nb\r\n",
+        std::string(kChunk - 1, 'x') + "\r\nb",
+        std::string(kChunk - 1, 'x') + "\rb\r",
+        std::string(kChunk - 2, 'x') + "\r\nb",
+        std::string(2 * kChunk - 1, 'x') + "\r\n\nb",
+        std::string(kChunk, 'x') + "\n\r" + longLine,
+        "0123456789\r" + tenKanji + "\n" + tenKanji + "x\r\n" + tenKanji + "\x81\n01234567890",
+        longLine,
+    };
+    for (const std::string& bytes : layouts) {
+        WriteFile(dir_ / "long.csv", bytes);
+        TStringList list;
+        list.LoadFromFile(Name("long.csv"));
+        std::vector<std::u16string> expected = LinesOfWholeText(bytes);
+        for (std::u16string& line : expected) {
+            if (line.size() > kLongest) {
+                line = u"<too long>";
+            }
+        }
+        EXPECT_EQ(WalkHolding(list, kLongest), expected) << bytes.substr(0, 40);
+    }
+    // A UTF-8 list converted the same.
+    WriteFile(dir_ / "utf8.csv", "北海道\r\n" + std::string(kChunk, 'x') + "\n北");
+    TStringList utf8;
+    utf8.LoadFromFile(Name("utf8.csv"), Unmarked::Utf8OrAnsi);
+    EXPECT_EQ(WalkHolding(utf8, kLongest),
+              (std::vector<std::u16string>{u"北海道", u"<too long>", u"北"}));
+}
+
 TEST_F(StringListFiles, OnlyAFileListNotYetDecodedIsWalkedAsBytes) {
     const std::string bytes = "a,\x81\r\n\xED\x40\n";
     WriteFile(dir_ / "ansi.csv", bytes);
