@@ -41,8 +41,8 @@ std::u16string Number(std::uint64_t n) {
                            u"替えてください");
 }
 
-[[noreturn]] void ThrowReadError(const AnsiString& path, int error) {
-    throw EFOpenError(u"ファイル「" + AnsiToWide(path) + u"」を読めません（" +
+[[noreturn]] void ThrowReadError(const std::string& path, int error) {
+    throw EFOpenError(u"ファイル「" + Utf8ToWide(path) + u"」を読めません（" +
                       Utf8ToWide(std::strerror(error)) +
                       u"）。ファイルがあり、読み取りできることを確かめてください");
 }
@@ -181,7 +181,7 @@ bool StartsWithMark(std::string_view bytes) {
 
 // The code page 932 file, kept open for the lookups, as the national list is.
 struct OfficeList::OpenFile {
-    OpenFile(int fd, AnsiString path) : fd(fd), path(std::move(path)) {}
+    OpenFile(int fd, std::string path) : fd(fd), path(std::move(path)) {}
     ~OpenFile() { ::close(fd); }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
@@ -243,7 +243,7 @@ struct OfficeList::OpenFile {
     }
 
     int fd;
-    AnsiString path;
+    std::string path;  // file-system bytes
 };
 
 OfficeList::OfficeList() = default;
@@ -251,12 +251,11 @@ OfficeList::~OfficeList() = default;
 OfficeList::OfficeList(OfficeList&&) noexcept = default;
 OfficeList& OfficeList::operator=(OfficeList&&) noexcept = default;
 
-void OfficeList::Load(const AnsiString& appDir) {
+void OfficeList::Load(const std::string& appPath) {
     *this = OfficeList();
-    const AnsiString path = appDir + "/data/JIGYOSYO.CSV";
+    const std::string path = appPath + "/data/JIGYOSYO.CSV";
     struct stat st {};
-    if (::stat(WideToUtf8(AnsiToWide(path)).c_str(), &st) != 0 &&
-        (errno == ENOENT || errno == ENOTDIR)) {
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         return;  // no offices' list: the lookups answer as without one
     }
     OfficeList loaded;
@@ -265,16 +264,16 @@ void OfficeList::Load(const AnsiString& appDir) {
     *this = std::move(loaded);
 }
 
-void OfficeList::LoadFile(const AnsiString& path) {
+void OfficeList::LoadFile(const std::string& path) {
     // Anything but a readable regular file fails as the national list does.
-    const int fd = ::open(WideToUtf8(AnsiToWide(path)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = fd < 0 ? errno : EINVAL;
         if (fd >= 0) {
             ::close(fd);
         }
-        TStringList().LoadFromFile(AnsiToWide(path));  // throws the list's own open failure
+        TStringList().LoadFromFile(path);  // throws the list's own open failure
         ThrowReadError(path, error);
     }
     auto file = std::make_shared<const OpenFile>(fd, path);
@@ -300,8 +299,8 @@ void OfficeList::LoadFile(const AnsiString& path) {
     file_ = std::move(file);
 }
 
-void OfficeList::LoadDecoded(const AnsiString& path) {
-    decoded_.LoadFromFile(AnsiToWide(path));
+void OfficeList::LoadDecoded(const std::string& path) {
+    decoded_.LoadFromFile(path);
     OfficeLineFields fields;
     for (int i = 0; i < decoded_.Count(); ++i) {
         fields.FromWide(decoded_.Strings(i));

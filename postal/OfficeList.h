@@ -30,11 +30,12 @@ class OfficeList {
     OfficeList(OfficeList&&) noexcept;
     OfficeList& operator=(OfficeList&&) noexcept;
 
-    // Replaces the list by the offices of appDir/data/JIGYOSYO.CSV, or by none
+    // Replaces the list by the offices of appPath/data/JIGYOSYO.CSV (the
+    // program folder as the file system names it), or by none
     // when there is no such file. Throws EFOpenError when the file is there
     // but cannot be read, and EStringListError naming the line when a line has
     // fewer than 8 fields; the list is then empty.
-    void Load(const AnsiString& appDir);
+    void Load(const std::string& appPath);
 
     int Count() const noexcept { return static_cast<int>(entries_.size()); }
 
@@ -58,8 +59,8 @@ class OfficeList {
         std::uint64_t length = 0;
     };
 
-    void LoadFile(const AnsiString& path);
-    void LoadDecoded(const AnsiString& path);
+    void LoadFile(const std::string& path);
+    void LoadDecoded(const std::string& path);
     void Sort();
     // Cuts the entry's line into `fields`, reading it into `bytes` from the file.
     template <class Fields>

@@ -223,7 +223,7 @@ SearchProgram::SearchProgram(WindowHandle ownerHandle)
     try {
         RequireAppDir<EFOpenError>(appPath_, u"data/KEN_ALL.CSV");
         AllRecords.LoadFromFile(appPath_ + "/data/KEN_ALL.CSV", Unmarked::Utf8OrAnsi);
-        Offices.Load(AppDir);
+        Offices.Load(appPath_);
     } catch (const Exception& e) {
         ShowFatalError(e, 0);
     }
