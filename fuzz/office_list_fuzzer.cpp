@@ -27,7 +27,7 @@ struct Reference {
 Reference Expected(const std::string& file) {
     Reference reference;
     TStringList items;
-    items.LoadFromFile(Utf8ToWide(file));
+    items.LoadFromFile(Utf8ToWide(file), Unmarked::Utf8OrAnsi);
     TStringList fields;
     for (int i = 0; i < items.Count(); ++i) {
         fields.SetCommaText(items.Strings(i));

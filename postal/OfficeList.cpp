@@ -289,18 +289,30 @@ void OfficeList::LoadFile(const std::string& path) {
     OfficeLineFields fields;
     std::uint64_t number = 0;
     std::string_view code;
+    // A UTF-8 file without a mark is read as the national list reads one. The
+    // check stops at the first byte UTF-8 cannot have, so a code page 932
+    // file pays for a few bytes of it.
+    Utf8Check utf8;
     file->VisitLines([&](std::string_view line, std::uint64_t offset) {
         ++number;
+        if (!utf8.Failed()) {
+            utf8.Feed(line);
+        }
         if (!fields.CodeFromAnsi(line, code)) {
             ThrowLineError(number, fields.Count());
         }
         entries_.push_back({CodeHead(code), offset, line.size()});
     });
+    if (utf8.Utf8BeyondAscii()) {
+        entries_ = {};
+        LoadDecoded(path);
+        return;
+    }
     file_ = std::move(file);
 }
 
 void OfficeList::LoadDecoded(const std::string& path) {
-    decoded_.LoadFromFile(path);
+    decoded_.LoadFromFile(path, Unmarked::Utf8OrAnsi);
     OfficeLineFields fields;
     for (int i = 0; i < decoded_.Count(); ++i) {
         fields.FromWide(decoded_.Strings(i));

@@ -97,6 +97,14 @@ TEST_F(OfficeListTest, FileRulesAreTheNationalLists) {
                                    "\r\n");
     Start();
     EXPECT_EQ(Addresses("1008999"), "東京都千代田区見本町１　見本");
+    EXPECT_EQ(store_->GetAddresses("1008998"), A("東京都千代田区　") + "\xFA\x5C");
+    // The same in UTF-8 without a mark, as Japan Post's UTF-8 edition comes.
+    testing_support::WriteFile(
+        run_.Data() / "JIGYOSYO.CSV",
+        line + "\n" + OfficeLine("1008998", "纊", "東京都", "千代田区", "", ""));
+    Start();
+    EXPECT_EQ(Addresses("1008999"), "東京都千代田区見本町１　見本");
+    EXPECT_EQ(store_->GetAddresses("1008998"), A("東京都千代田区　") + "\xFA\x5C");
     testing_support::WriteFile(
         run_.Data() / "JIGYOSYO.CSV",
         testing_support::WithRawBytes(A(OfficeLine("1008998", "X", "東京都", "", "", "")), "X",
