@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 #include "platform/Exceptions.h"
@@ -370,15 +371,36 @@ AnsiString OfficeList::Lines(std::string_view code) const {
 OfficeList OfficeList::InMemory() const {
     OfficeList kept;
     kept.entries_ = entries_;
-    kept.kept_.reserve(entries_.size());
+    kept.kept_.resize(entries_.size());
+    // The lines are read in file order, a chunk at a time: one read per line
+    // would cost a system call for each office.
+    std::vector<std::size_t> inFileOrder(entries_.size());
+    std::iota(inFileOrder.begin(), inFileOrder.end(), std::size_t{0});
+    std::sort(inFileOrder.begin(), inFileOrder.end(),
+              [&](std::size_t a, std::size_t b) { return entries_[a].where < entries_[b].where; });
+    std::string chunk;
+    std::uint64_t chunkStart = 0;
     std::string bytes;
     OfficeLineFields fields;
-    for (Entry& entry : kept.entries_) {
-        Read(entry, fields, bytes);
+    for (const std::size_t at : inFileOrder) {
+        const Entry& entry = entries_[at];
+        if (!file_) {
+            Read(entry, fields, bytes);
+        } else {
+            if (chunk.empty() || entry.where < chunkStart ||
+                entry.where + entry.length > chunkStart + chunk.size()) {
+                chunk.resize(std::max<std::size_t>(kReadChunk, entry.length));
+                chunk.resize(file_->ReadAt(chunk.data(), chunk.size(), entry.where));
+                chunkStart = entry.where;
+            }
+            // As Read gives it, up to the file's end should it have shrunk.
+            const std::size_t from = static_cast<std::size_t>(entry.where - chunkStart);
+            fields.FromAnsi(std::string_view(chunk).substr(from, entry.length));
+        }
         AnsiString line;
         fields.AppendLine(line);
-        kept.kept_.emplace_back(AnsiString(fields.Code()), std::move(line));
-        entry.where = kept.kept_.size() - 1;
+        kept.kept_[at] = {AnsiString(fields.Code()), std::move(line)};
+        kept.entries_[at].where = at;
     }
     return kept;
 }
