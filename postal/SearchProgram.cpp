@@ -223,6 +223,7 @@ SearchProgram::SearchProgram(WindowHandle ownerHandle)
     try {
         RequireAppDir<EFOpenError>(appPath_, u"data/KEN_ALL.CSV");
         AllRecords.LoadFromFile(appPath_ + "/data/KEN_ALL.CSV", Unmarked::Utf8OrAnsi);
+        Offices.Load(appPath_);
     } catch (const Exception& e) {
         ShowFatalError(e, 0);
     }
@@ -414,6 +415,7 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
     TStringList indexFields;
     RecordFields recordFields;
     AnsiString result;
+    AnsiString officeLines;
     bool hitWritten = false;
     try {
         AnsiString prefecture;
@@ -442,10 +444,11 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
                 result += town;
             });
         }
+        officeLines = Offices.Lines(code);
     } catch (const Exception& e) {
         ShowFatalError(e, OwnerHandle);
     }
-    return FinishAddresses(result);
+    return CodeAnswer(result, officeLines);
 }
 
 const AnsiString& NoResult() {
@@ -453,7 +456,7 @@ const AnsiString& NoResult() {
     return text;
 }
 
-AnsiString FinishAddresses(const AnsiString& hits) {
+AnsiString RewriteHits(const AnsiString& hits) {
     static const AnsiString unregistered = Ansi(kUnregistered);
     static const AnsiString unknownTown = Ansi(kUnknownTown);
     static const AnsiString nextBuildingsExcepted = Ansi(kNextBuildingsExcepted);
@@ -469,7 +472,7 @@ AnsiString FinishAddresses(const AnsiString& hits) {
         ReplaceAll(text, kNextBuildingsExcepted, u"");
         result = WideToAnsi(text);
     }
-    return result.empty() ? NoResult() : result;
+    return result;
 }
 
 std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& prefecture) {

@@ -52,6 +52,7 @@ class ProgramFolder {
             fs::create_symlink(testing_support::RealListPath(), root_ / "data" / "KEN_ALL.CSV");
         } else {
             fs::copy_file(sample / "KEN_ALL.CSV", root_ / "data" / "KEN_ALL.CSV");
+            fs::copy_file(sample / "JIGYOSYO.CSV", root_ / "data" / "JIGYOSYO.CSV");
         }
         fs::copy_file(sample / "about.dat", root_ / "data" / "about.dat");
     }
@@ -561,6 +562,22 @@ TEST_F(DesktopScenario, TheCommandLineCompanionRunsBesideTheWindow) {
     D().Type("0409901");
     D().Keys({"Tab", "space"});
     EXPECT_EQ(CopyResult(*program, window), "北海道函館市港見本");
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+    EXPECT_FALSE(fs::exists(folder.Cache()));
+}
+
+TEST_F(DesktopScenario, CodeSearchShowsTheOfficesWithTheCode) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    ClickCodeMode(window);
+    D().Type("1008799");
+    D().Keys({"Tab", "space"});
+    EXPECT_EQ(CopyResult(*program, window),
+              "東京都千代田区見本通１丁目２番３号　架空大学\r\n"
+              "東京都千代田区見本通４丁目５番６号　架空大学　見本キャンパス");
     D().Keys({"ctrl+e"});
     ExpectCleanEnd(*program, folder);
     EXPECT_FALSE(fs::exists(folder.Cache()));
