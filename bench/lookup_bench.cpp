@@ -7,9 +7,13 @@
 // end. GrepOneCode is what a script would run instead:
 // `grep -aF ',"4520961",' data/KEN_ALL.CSV | iconv -f CP932 -t UTF-8` through
 // `sh -c`; OneCode should take no longer, with at most twice its peak memory
-// (peak_MiB: of the process and those it waited for). ManyCodes is 100,000
-// codes drawn from the list, piped through one run. The companion promises
-// ManyCodes within 5 times OneCode.
+// (peak_MiB: of the process and those it waited for). SplitForCodes is a run
+// given 17 codes, past those that one walk answers: start-up, the split, the
+// index, the lookups, the end. ManyCodes is 100,000 codes drawn from the
+// list, piped through one run; ManyCodesBothLists the same with half of them
+// drawn from the offices' list JIGYOSYO.CSV, which lies beside the national
+// list in every run when Japan Post's is at hand. The companion promises both
+// within 5 times a run that splits.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,14 +37,24 @@ namespace fs = std::filesystem;
 
 constexpr int kManyCodes = 100000;
 
-// A folder laid out as the program's own: the companion, data/KEN_ALL.CSV,
-// and a file of codes to pipe through it.
+// Where a list keeps its codes.
+constexpr int kNationalCode = 2;
+constexpr int kOfficeCode = 7;
+
+// A folder laid out as the program's own: the companion, data/KEN_ALL.CSV
+// (and data/JIGYOSYO.CSV), and files of codes to pipe through it.
 class BenchFolder {
   public:
     BenchFolder() {
         root_ = bench_support::MakeTempFolder("nupika-lookup-bench");
         fs::create_directory(root_ / "data");
         fs::copy_file(NUPIKA_REAL_LIST, root_ / "data" / "KEN_ALL.CSV");
+        const std::string offices = NUPIKA_REAL_OFFICES;
+        if (!offices.empty() && fs::exists(offices)) {
+            fs::copy_file(offices, root_ / "data" / "JIGYOSYO.CSV");
+        } else {
+            std::fprintf(stderr, "jigyosyo.zip is absent: every code is drawn from KEN_ALL.CSV\n");
+        }
         // The executable's own folder is where it finds the list.
         fs::copy_file(NUPIKA_LOOKUP, Program());
         WriteCodes();
@@ -49,21 +63,43 @@ class BenchFolder {
 
     fs::path Program() const { return root_ / "nupika-lookup"; }
     fs::path Codes() const { return root_ / "codes.txt"; }
+    fs::path CodesOfBothLists() const { return root_ / "codes-both.txt"; }
 
   private:
-    // Codes of the list's own records, drawn at random with repetition, as a
+    // Codes of the lists' own records, drawn at random with repetition, as a
     // column of a customer file would hold them.
     void WriteCodes() const {
-        TStringList list;
-        list.LoadFromFile(Utf8ToWide((root_ / "data" / "KEN_ALL.CSV").string()));
-        TStringList fields;
-        std::mt19937 random(20261215);
-        std::uniform_int_distribution<int> pick(0, list.Count() - 1);
-        std::ofstream out(Codes());
-        for (int i = 0; i < kManyCodes; ++i) {
-            fields.SetCommaText(list.Strings(pick(random)), 3);
-            out << WideToUtf8(fields.Strings(2)) << '\n';
+        const std::vector<std::string> national = CodesOf("KEN_ALL.CSV", kNationalCode);
+        std::vector<std::string> offices = CodesOf("JIGYOSYO.CSV", kOfficeCode);
+        if (offices.empty()) {
+            offices = national;
         }
+        std::mt19937 random(20261215);
+        auto pick = [&](const std::vector<std::string>& codes) -> const std::string& {
+            return codes[std::uniform_int_distribution<std::size_t>(0, codes.size() - 1)(random)];
+        };
+        std::ofstream out(Codes());
+        std::ofstream both(CodesOfBothLists());
+        for (int i = 0; i < kManyCodes; ++i) {
+            out << pick(national) << '\n';
+            both << pick(i % 2 == 0 ? national : offices) << '\n';
+        }
+    }
+
+    // The code of every line of data/`name`, in UTF-8; none for no file.
+    std::vector<std::string> CodesOf(const char* name, int codeField) const {
+        std::vector<std::string> codes;
+        if (!fs::exists(root_ / "data" / name)) {
+            return codes;
+        }
+        TStringList list;
+        list.LoadFromFile(Utf8ToWide((root_ / "data" / name).string()));
+        TStringList fields;
+        for (int i = 0; i < list.Count(); ++i) {
+            fields.SetCommaText(list.Strings(i), codeField + 1);
+            codes.push_back(WideToUtf8(fields.Strings(codeField)));
+        }
+        return codes;
     }
 
     fs::path root_;
@@ -138,6 +174,16 @@ BENCHMARK(OneCode)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
+void SplitForCodes(benchmark::State& state) {
+    TimedRuns(state, std::vector<std::string>(17, "4520961"));
+}
+BENCHMARK(SplitForCodes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
 void GrepOneCode(benchmark::State& state) {
     const std::string list = (folder->Program().parent_path() / "data" / "KEN_ALL.CSV").string();
     TimedRuns(state, {"-c", "grep -aF ',\"4520961\",' '" + list + "' | iconv -f CP932 -t UTF-8"},
@@ -150,13 +196,21 @@ BENCHMARK(GrepOneCode)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-void ManyCodes(benchmark::State& state) {
+void PipeCodes(benchmark::State& state, fs::path (BenchFolder::*codes)() const) {
     for (auto _ : state) {
-        state.SetIterationTime(TimedRun({}, folder->Codes()));
+        state.SetIterationTime(TimedRun({}, (folder->*codes)()));
     }
     state.counters["codes"] = kManyCodes;
 }
-BENCHMARK(ManyCodes)
+BENCHMARK_CAPTURE(PipeCodes, ManyCodes, &BenchFolder::Codes)
+    ->Name("ManyCodes")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(PipeCodes, ManyCodesBothLists, &BenchFolder::CodesOfBothLists)
+    ->Name("ManyCodesBothLists")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5)
@@ -175,8 +229,11 @@ int main(int argc, char** argv) {
     folder = &bench;
     bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("100,000 codes / one code, fresh processes (promised: at most 5)",
-                        "ManyCodes", "OneCode");
+    reporter.PrintRatio("100,000 codes / a run that splits, fresh processes (promised: at most 5)",
+                        "ManyCodes", "SplitForCodes");
+    reporter.PrintRatio(
+        "100,000 codes of both lists / a run that splits, fresh processes (promised: at most 5)",
+        "ManyCodesBothLists", "SplitForCodes");
     reporter.PrintRatio("one code / grep and iconv, fresh processes (goal: at most 1)", "OneCode",
                         "GrepOneCode");
     benchmark::Shutdown();

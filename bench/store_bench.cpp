@@ -9,7 +9,10 @@
 // fresh process of this program for every run and time it from its start to
 // its end, as a user meets the first start: first-touch page faults are most
 // of its cost on a virtual machine. StartUpLineEnds runs the start-up on the
-// same list with every line ended in another way.
+// same list with every line ended in another way. ColdStartUpWithOffices is
+// ColdStartUp with Japan Post's offices' list JIGYOSYO.CSV beside the national
+// list; the lookups run with it too, and GetOfficeAddresses asks for the
+// offices' codes as GetAddresses asks for the national list's.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -66,7 +69,7 @@ std::string WithLineEnds(const std::string& list, LineEnds ends) {
 // folder's cache, which the lookups' store must keep.
 class BenchFolder {
   public:
-    explicit BenchFolder(LineEnds ends = LineEnds::CrLf) {
+    explicit BenchFolder(LineEnds ends = LineEnds::CrLf, bool withOffices = false) {
         root_ = bench_support::MakeTempFolder("nupika-bench");
         fs::create_directory(root_ / "data");
         if (ends == LineEnds::CrLf) {
@@ -75,6 +78,14 @@ class BenchFolder {
             std::ofstream(List(), std::ios::binary)
                 << WithLineEnds(ReadAll(NUPIKA_REAL_LIST), ends);
         }
+        if (withOffices && OfficesPresent()) {
+            fs::copy_file(NUPIKA_REAL_OFFICES, root_ / "data" / "JIGYOSYO.CSV");
+        }
+    }
+
+    static bool OfficesPresent() {
+        const std::string offices = NUPIKA_REAL_OFFICES;
+        return !offices.empty() && fs::exists(offices);
     }
     ~BenchFolder() { fs::remove_all(root_); }
 
@@ -222,6 +233,20 @@ BENCHMARK(ColdStartUp)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
+void ColdStartUpWithOffices(benchmark::State& state) {
+    if (!BenchFolder::OfficesPresent()) {
+        state.SkipWithError("jigyosyo.zip is absent from ../shared/data");
+        return;
+    }
+    ColdStartUpIn(state, BenchFolder(LineEnds::CrLf, true));
+}
+BENCHMARK(ColdStartUpWithOffices)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
 void ColdIconvDecode(benchmark::State& state) {
     TimeFreshProcesses(state, kIconvDecodeOnce, NUPIKA_REAL_LIST);
 }
@@ -298,15 +323,16 @@ BENCHMARK(ColdStartUpUtf8Edition)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-// A store split once for the lookups, and queries drawn from the list.
+// A store split once for the lookups, and queries drawn from the lists.
 struct LookupFixture {
-    BenchFolder folder;
+    BenchFolder folder{LineEnds::CrLf, true};
     SearchProgram store{folder.Use()};
     std::vector<AnsiString> prefectures;
     struct Address {
         AnsiString prefecture, city, town, code;
     };
     std::vector<Address> addresses;
+    std::vector<AnsiString> officeCodes;
 
     LookupFixture() {
         const AnsiString names = store.BuildPrefectureFiles();
@@ -320,6 +346,14 @@ struct LookupFixture {
             fields.SetCommaText(store.AllRecords.Strings(i));
             addresses.push_back({WideToAnsi(fields.Strings(6)), WideToAnsi(fields.Strings(7)),
                                  WideToAnsi(fields.Strings(8)), WideToAnsi(fields.Strings(2))});
+        }
+        if (BenchFolder::OfficesPresent()) {
+            TStringList offices;
+            offices.LoadFromFile(Utf8ToWide(NUPIKA_REAL_OFFICES));
+            for (int i = 0; i < offices.Count(); i += offices.Count() / 300) {
+                fields.SetCommaText(offices.Strings(i), 8);
+                officeCodes.push_back(WideToAnsi(fields.Strings(7)));
+            }
         }
     }
 };
@@ -382,6 +416,20 @@ void GetAddresses(benchmark::State& state) {
 }
 BENCHMARK(GetAddresses)->Unit(benchmark::kMicrosecond);
 
+// Each drawn code is asked for once before the timing repeats any.
+void GetOfficeAddresses(benchmark::State& state) {
+    LookupFixture& f = Lookups();
+    if (f.officeCodes.empty()) {
+        state.SkipWithError("jigyosyo.zip is absent from ../shared/data");
+        return;
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f.store.GetAddresses(f.officeCodes[i++ % f.officeCodes.size()]));
+    }
+}
+BENCHMARK(GetOfficeAddresses)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -401,6 +449,11 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("start-up / iconv decode, in one process", "StartUp", "IconvDecode");
     reporter.PrintRatio("start-up / iconv decode, fresh processes", "ColdStartUp",
                         "ColdIconvDecode");
+    reporter.PrintRatio(
+        "start-up with the offices' list / without, fresh processes (promised: at most 1.15)",
+        "ColdStartUpWithOffices", "ColdStartUp");
+    reporter.PrintRatio("office code / national code, GetAddresses (promised: at most 2)",
+                        "GetOfficeAddresses", "GetAddresses");
     reporter.PrintRatio("UTF-8 edition / code page 932 start-up, in one process",
                         "StartUpUtf8Edition", "StartUp");
     for (const auto& each : std::span(kLineEnds).subspan(1)) {

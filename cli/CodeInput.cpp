@@ -27,38 +27,6 @@ std::size_t Count(std::string_view text, std::string_view piece) {
     return n;
 }
 
-bool IsBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\u3000';
-}
-
-// The hyphens and dashes that people type between the two parts of a code.
-bool IsHyphen(char16_t c) {
-    switch (c) {
-        case u'-':       // hyphen-minus
-        case u'\u2010':  // hyphen
-        case u'\u2011':  // non-breaking hyphen
-        case u'\u2012':  // figure dash
-        case u'\u2013':  // en dash
-        case u'\u2212':  // minus sign
-        case u'\u30FC':  // katakana prolonged sound mark, the usual slip on Japanese keyboards
-        case u'\uFF0D':  // full-width hyphen-minus
-        case u'\uFF70':  // half-width prolonged sound mark
-            return true;
-        default:
-            return false;
-    }
-}
-
-std::optional<char> Digit(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return static_cast<char>(c);
-    }
-    if (c >= u'\uFF10' && c <= u'\uFF19') {
-        return static_cast<char>(u'0' + (c - u'\uFF10'));
-    }
-    return std::nullopt;
-}
-
 // Bytes of the UTF-8 sequence that its first byte at text[i] announces, as
 // far as the text goes.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
@@ -93,36 +61,6 @@ std::optional<std::u16string> DecodeInputLine(std::string_view bytes, TextCoding
         return std::nullopt;
     }
     return text;
-}
-
-std::optional<std::string> NormalizeCode(std::u16string_view written) {
-    while (!written.empty() && IsBlank(written.front())) {
-        written.remove_prefix(1);
-    }
-    while (!written.empty() && IsBlank(written.back())) {
-        written.remove_suffix(1);
-    }
-    if (!written.empty() && written.front() == u'〒') {
-        written.remove_prefix(1);
-        while (!written.empty() && IsBlank(written.front())) {
-            written.remove_prefix(1);
-        }
-    }
-    std::string code;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        if (code.size() == 3 && i == 3 && IsHyphen(written[i])) {
-            continue;
-        }
-        const auto digit = Digit(written[i]);
-        if (!digit || code.size() == 7) {
-            return std::nullopt;
-        }
-        code.push_back(*digit);
-    }
-    if (code.size() != 7) {
-        return std::nullopt;
-    }
-    return code;
 }
 
 bool IsBlankLine(std::u16string_view text) {

@@ -4,17 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "postal/CodeForm.h"
+
 // The text coding of the companion's standard input and output.
 enum class TextCoding { Utf8, Cp932 };
 
 // One line of input as UTF-16, or std::nullopt when it holds bytes that are
 // not valid in the coding: such a line is reported, never passed on.
 std::optional<std::u16string> DecodeInputLine(std::string_view bytes, TextCoding coding);
-
-// The seven ASCII digits that a written postal code stands for. Blanks around
-// it, a leading "〒", full-width digits and one hyphen after the third digit
-// ("452-0961") are accepted; anything else is no code.
-std::optional<std::string> NormalizeCode(std::u16string_view written);
 
 // Whether the text is empty or blanks alone (spaces, tabs, ideographic
 // spaces), as an empty cell of a column is.

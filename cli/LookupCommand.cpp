@@ -38,6 +38,8 @@ constexpr std::string_view kHelp =
     "  -h, --help  この説明を表示します。\n"
     "\n"
     "データは実行ファイルと同じフォルダーにある data/KEN_ALL.CSV です（ヌピカと同じ）。\n"
+    "そこに事業所の個別郵便番号データ data/JIGYOSYO.CSV もあれば、その番号には\n"
+    "「住所<全角空白>事業所名」の行を全国の住所の後に出力します。\n"
     "\n"
     "終了ステータス:\n"
     "  0  すべての郵便番号が見つかった\n"
@@ -120,12 +122,29 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
 
 // The store's fatal error boxes become lines on standard error; the run ends
 // with a data error once the store has returned.
+// A message of the store as it may reach a terminal: its own line breaks kept,
+// every other control character (a folder or prefecture name may hold one)
+// shown as \xNN, never passed on.
+std::string PrintableMessage(const std::u16string& text) {
+    const std::string utf8 = WideToUtf8(text);
+    std::string shown;
+    for (std::size_t pos = 0;;) {
+        const std::size_t end = utf8.find('\n', pos);
+        shown += PrintableLine(std::string_view(utf8).substr(pos, end - pos), TextCoding::Utf8);
+        if (end == std::string::npos) {
+            return shown;
+        }
+        shown += '\n';
+        pos = end + 1;
+    }
+}
+
 class ErrorStreamPresenter : public MessagePresenter {
   public:
     explicit ErrorStreamPresenter(std::ostream& err) : err_(err) {}
     void ShowMessage(WindowHandle, const std::u16string& text, const std::u16string&,
                      MessageKind) override {
-        Report(err_) << WideToUtf8(text) << '\n';
+        Report(err_) << PrintableMessage(text) << '\n';
         failed = true;
     }
     void Beep(unsigned) override {}
@@ -559,7 +578,7 @@ int RunLookup(const std::vector<std::string>& args, LookupStreams& streams) {
     SearchProgram store(0);
     // The window says nothing of a cache left behind; a script is told.
     store.OnCacheLeft([&streams](const std::u16string& reason) {
-        Report(streams.err) << WideToUtf8(reason) << '\n';
+        Report(streams.err) << PrintableMessage(reason) << '\n';
     });
     // The split of a list that did not load would only fail in turn.
     if (presenter->failed) {

@@ -1,7 +1,8 @@
-# Unpacks Japan Post's national list from NUPIKA_SHARED_DATA into the build tree
-# once, for the tests and benchmarks that run on it. NUPIKA_REAL_LIST is the
-# path of the unpacked KEN_ALL.CSV, or empty when the archive is absent;
-# NUPIKA_REAL_UTF8_LIST the same for its UTF-8 edition, utf_ken_all.csv.
+# Unpacks Japan Post's lists from NUPIKA_SHARED_DATA into the build tree once,
+# for the tests and benchmarks that run on them. NUPIKA_REAL_LIST is the path
+# of the unpacked national list KEN_ALL.CSV, or empty when the archive is
+# absent; NUPIKA_REAL_UTF8_LIST the same for its UTF-8 edition,
+# utf_ken_all.csv, and NUPIKA_REAL_OFFICES for the offices' list JIGYOSYO.CSV.
 
 # Sets `variable` to the path of `entry` unpacked from the archive `zip` into
 # the build tree's folder `folder` (again when the archive is newer), or to
@@ -22,3 +23,4 @@ endfunction()
 
 nupika_unpack_real_list(NUPIKA_REAL_LIST ken_all.zip KEN_ALL.CSV real_list)
 nupika_unpack_real_list(NUPIKA_REAL_UTF8_LIST utf_ken_all.zip utf_ken_all.csv real_list_utf8)
+nupika_unpack_real_list(NUPIKA_REAL_OFFICES jigyosyo.zip JIGYOSYO.CSV real_offices)

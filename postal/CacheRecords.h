@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,17 @@ inline constexpr int kRecordTown = 2;
 inline constexpr int kIndexLowest = 0;
 inline constexpr int kIndexHighest = 1;
 inline constexpr int kIndexPrefecture = 2;
+
+// A code's first eight bytes as a number that orders as they do (a shorter
+// code read as ending in 0 bytes), so that most comparisons of codes take one
+// instruction; a code of up to eight bytes is all in it.
+inline std::uint64_t CodeHead(std::string_view code) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        head = head << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
+    }
+    return head;
+}
 
 // One record of a prefecture file split into its code, city and town area,
 // each in the ANSI form that encoding its decoded field gives. A record still

@@ -51,7 +51,7 @@ const AnsiString& CodeIndex::Line::Field(int index) const {
     return ansi[static_cast<std::size_t>(index)];
 }
 
-CodeIndex::CodeIndex(const SearchProgram& store) {
+CodeIndex::CodeIndex(const SearchProgram& store) : offices_(store.Offices.InMemory()) {
     lines_.resize(static_cast<std::size_t>(store.PrefIndex.Count()));
     std::set<AnsiString> prefectures;
     for (int i = 0; i < store.PrefIndex.Count(); ++i) {
@@ -142,11 +142,7 @@ const std::vector<const CodeIndex::Line*>& CodeIndex::LinesHolding(const Code& c
 }
 
 std::uint64_t CodeIndex::Head(std::string_view code) {
-    std::uint64_t head = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        head = head << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
-    }
-    return head;
+    return CodeHead(code);
 }
 
 bool CodeIndex::Before(const Code& a, const Code& b) {
@@ -253,5 +249,5 @@ AnsiString CodeIndex::Addresses(const AnsiString& code) const {
             addHitsOf(*line);
         }
     }
-    return FinishAddresses(hits);
+    return CodeAnswer(hits, offices_.Lines(code));
 }

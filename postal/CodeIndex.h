@@ -16,8 +16,8 @@
 // answer of SearchProgram::GetAddresses without reading a file per code.
 class CodeIndex {
   public:
-    // Reads the store's index and every cache file it names, once. Call it
-    // after the split.
+    // Reads the store's index and every cache file it names, and the lines of
+    // the store's offices, once. Call it after the split.
     explicit CodeIndex(const SearchProgram& store);
     ~CodeIndex();
     CodeIndex(const CodeIndex&) = delete;
@@ -90,6 +90,8 @@ class CodeIndex {
     std::string_view Text(Span span) const;
     Code Key(const Hit& hit) const { return {hit.head, Text(hit.code)}; }
 
+    // The store's offices, every line read once.
+    OfficeList offices_;
     std::vector<Line> lines_;
     // Every lowest and highest code of the index, in order, once each. Between
     // two neighbours, and at each, the same lines hold every code; their lines

@@ -386,6 +386,7 @@ SearchProgram::SearchProgram(WindowHandle ownerHandle)
     try {
         RequireAppDir<EFOpenError>(appPath_, u"data/KEN_ALL.CSV");
         AllRecords.LoadFromFile(appPath_ + "/data/KEN_ALL.CSV", Unmarked::Utf8OrAnsi);
+        Offices.Load(appPath_);
     } catch (const Exception& e) {
         ShowFatalError(e, 0);
     }
@@ -533,6 +534,7 @@ SearchProgram::StraightAnswers SearchProgram::GetAddressesStraight(
     RecordFields recordFields;
     for (const AnsiString& code : codes) {
         Hits hits;
+        AnsiString officeLines;
         std::exception_ptr failure;
         try {
             ForEachLineHolding(index, code, [&](const AnsiString& prefecture) {
@@ -550,14 +552,14 @@ SearchProgram::StraightAnswers SearchProgram::GetAddressesStraight(
                     hits.Take(recordFields, code, prefecture);
                 }
             });
+            officeLines = Offices.Lines(code);
         } catch (const Exception&) {
             if (odd) {
                 return answers;
             }
             failure = std::current_exception();
         }
-        // The offices' lines of a code go after its addresses, here.
-        answers.addresses.push_back(FinishAddresses(hits.Text()));
+        answers.addresses.push_back(CodeAnswer(hits.Text(), officeLines));
         answers.failures.push_back(failure);
     }
     answers.answered = true;
@@ -628,16 +630,18 @@ AnsiString SearchProgram::GetPostalCode(AnsiString city, AnsiString town) {
 AnsiString SearchProgram::GetAddresses(AnsiString code) {
     RecordFields recordFields;
     Hits hits;
+    AnsiString officeLines;
     try {
         ForEachLineHolding(PrefIndex, code, [&](const AnsiString& prefecture) {
             PrefRecords.LoadFromFile(PrefectureFile<EFOpenError>(appPath_, prefecture));
             ForEachRecord(PrefRecords, recordFields,
                           [&](RecordFields& record) { hits.Take(record, code, prefecture); });
         });
+        officeLines = Offices.Lines(code);
     } catch (const Exception& e) {
         ShowFatalError(e, OwnerHandle);
     }
-    return FinishAddresses(hits.Text());
+    return CodeAnswer(hits.Text(), officeLines);
 }
 
 const AnsiString& NoResult() {
@@ -645,7 +649,7 @@ const AnsiString& NoResult() {
     return text;
 }
 
-AnsiString FinishAddresses(const AnsiString& hits) {
+AnsiString RewriteHits(const AnsiString& hits) {
     static const AnsiString unregistered = Ansi(kUnregistered);
     static const AnsiString unknownTown = Ansi(kUnknownTown);
     static const AnsiString nextBuildingsExcepted = Ansi(kNextBuildingsExcepted);
@@ -661,7 +665,7 @@ AnsiString FinishAddresses(const AnsiString& hits) {
         ReplaceAll(text, kNextBuildingsExcepted, u"");
         result = WideToAnsi(text);
     }
-    return result.empty() ? NoResult() : result;
+    return result;
 }
 
 std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& prefecture) {

@@ -9,11 +9,13 @@
 #include "platform/Application.h"
 #include "platform/StringList.h"
 #include "postal/CacheClaim.h"
+#include "postal/OfficeList.h"
 
 // The postal data store. Construction loads the national list from
-// AppDir/data/KEN_ALL.CSV; BuildPrefectureFiles splits it into one cache file
-// per prefecture under AppDir/data/prefectures and an in-memory index of code
-// ranges; the lookups read those files; destruction removes the cache folder.
+// AppDir/data/KEN_ALL.CSV (and the offices' list beside it, when there is
+// one); BuildPrefectureFiles splits it into one cache file per prefecture
+// under AppDir/data/prefectures and an in-memory index of code ranges; the
+// lookups read those files; destruction removes the cache folder.
 //
 // Arguments and results are code page 932 bytes. Failures of the file work end
 // the program through ShowFatalError, and the operation returns what it has.
@@ -34,7 +36,8 @@ class SearchProgram {
     AnsiString GetTowns(AnsiString city);
     // Code of the first record with this city and town area, or "該当なし！".
     AnsiString GetPostalCode(AnsiString city, AnsiString town);
-    // Every address with this code, one per "\r\n"-separated line, or "該当なし！".
+    // Every address with this code, one per "\r\n"-separated line, then the
+    // offices with it (CodeAnswer), or "該当なし！".
     AnsiString GetAddresses(AnsiString code);
 
     // The code lookup without the cache, for a few codes: one walk of the
@@ -65,6 +68,7 @@ class SearchProgram {
     TStringList AllRecords;
     TStringList PrefRecords;
     TStringList PrefIndex;
+    OfficeList Offices;
 
     // The program's folder as the file system names it (its bytes as they
     // are); empty when it is not known.
@@ -108,7 +112,7 @@ const AnsiString& NoResult();
 // cache folder.
 std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& prefecture);
 
-// The code lookup's answer from its hits (each prefecture, city and town one
-// after the other, hits joined by "\r\n"): "以下に登録がない場合" becomes
-// "（町域不明）", "（次のビルを除く）" goes, and no hit gives "該当なし！".
-AnsiString FinishAddresses(const AnsiString& hits);
+// The code lookup's hits (each prefecture, city and town one after the other,
+// hits joined by "\r\n") as it shows them: "以下に登録がない場合" becomes
+// "（町域不明）" and "（次のビルを除く）" goes.
+AnsiString RewriteHits(const AnsiString& hits);

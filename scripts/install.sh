@@ -2,13 +2,15 @@
 # Installs ヌピカ for the current user, with a launcher in the desktop's
 # application menu; no root rights needed beyond setting up packages.
 #
-#   scripts/install.sh [path/to/ken_all.zip | KEN_ALL.CSV]   install, or update in place
-#   scripts/install.sh --uninstall                           remove what install wrote
+#   scripts/install.sh [path/to/ken_all.zip | KEN_ALL.CSV] [path/to/jigyosyo.zip | JIGYOSYO.CSV]
+#                                  install, or update in place (the lists in either order)
+#   scripts/install.sh --uninstall remove what install wrote
 #
 # A list is checked before anything is written: a zip cut short or damaged, or
-# no postal list, ends the script with status 2 and the installed list kept.
-# Without a list a first install gets the small sample list in data/, and an
-# update keeps the installed list. Uninstalling where nothing is installed
+# no postal list, ends the script with status 2 and the installed lists kept.
+# Without a list a first install gets the small sample lists in data/, and an
+# update keeps the installed lists. The offices' list of the sample goes when
+# a national list is installed; Japan Post's stays until another replaces it. Uninstalling where nothing is installed
 # says so and ends with status 0. Everything goes under
 # ${XDG_DATA_HOME:-~/.local/share}:
 #   nupika/                               the folder the program runs from, with
@@ -25,13 +27,13 @@ set -euo pipefail
 . "$(dirname "$0")/program_folder.sh"
 
 usage() {
-    echo "usage: $0 [--from-build DIR] [ken_all.zip | KEN_ALL.CSV] | --uninstall" >&2
+    echo "usage: $0 [--from-build DIR] [ken_all.zip | KEN_ALL.CSV] [jigyosyo.zip | JIGYOSYO.CSV] | --uninstall" >&2
     exit 2
 }
 
 uninstall=false
 from_build=
-list=
+lists=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --uninstall) uninstall=true ;;
@@ -41,12 +43,12 @@ while [ $# -gt 0 ]; do
             shift ;;
         -*) usage ;;
         *)
-            [ -z "$list" ] || usage
-            list=$1 ;;
+            [ ${#lists[@]} -lt 2 ] || usage
+            lists+=("$1") ;;
     esac
     shift
 done
-if $uninstall && [ -n "$list$from_build" ]; then
+if $uninstall && [ -n "${lists[*]}$from_build" ]; then
     usage
 fi
 
@@ -180,20 +182,24 @@ do_uninstall() {
 }
 
 do_install() {
-    list=$(nupika_list_argument "$list")
+    nupika_list_arguments "${lists[@]}"
     if [[ $data_home == *$'\n'* ]]; then
         echo "Cannot install into a folder whose name holds a line break: $data_home" >&2
         exit 2
     fi
     [ -n "$from_build" ] || "$nupika_root/scripts/setup.sh"
-    # The list before the build: nothing is built or written for a wrong one.
+    nupika_sort_lists
+    # The lists before the build: nothing is built or written for a wrong one.
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
-    local csv='' build=$from_build
+    local csv='' offices='' build=$from_build
     # An update without a list keeps the installed one: the sample is for a
     # first install.
-    if [ -n "$list" ] || [ ! -f "$program/data/KEN_ALL.CSV" ]; then
-        csv=$(nupika_list_csv "$list" "$scratch")
+    if [ -n "$nupika_national" ] || [ ! -f "$program/data/KEN_ALL.CSV" ]; then
+        csv=$(nupika_list_csv "$nupika_national" "$scratch/national")
+    fi
+    if [ -n "$nupika_offices" ]; then
+        offices=$(nupika_offices_csv "$nupika_offices" "$scratch/offices")
     fi
     if [ -z "$build" ]; then
         build=$nupika_release_build
@@ -215,7 +221,7 @@ do_install() {
         foreign_list=$program/data/KEN_ALL.CSV
     fi
     note_files_to_install "$foreign_list"
-    nupika_lay_out "$program" "$build" "$csv"
+    nupika_lay_out "$program" "$build" "$csv" "$(nupika_offices_to_lay_out "$program" "$csv" "$offices")"
 
     make_folder "$(dirname "$launcher")"
     {

@@ -2,10 +2,12 @@
 # Building ヌピカ and laying out a folder it runs from, shared by run.sh,
 # install.sh and screenshot.sh. Source it; it only defines functions.
 #
-# The program reads data/KEN_ALL.CSV beside itself, and data/about.dat and the
-# link file from the folder it is started in, so the folder it runs from holds
-# all of them, and the command-line companion that shares the list:
-#   nupika  nupika-lookup  data/KEN_ALL.CSV  data/about.dat  最新版のダウンロード.html
+# The program reads data/KEN_ALL.CSV beside itself (and the offices' list
+# data/JIGYOSYO.CSV when it is there), and data/about.dat and the link file
+# from the folder it is started in, so the folder it runs from holds all of
+# them, and the command-line companion that shares the lists:
+#   nupika  nupika-lookup  data/KEN_ALL.CSV  data/JIGYOSYO.CSV  data/about.dat
+#   最新版のダウンロード.html
 
 nupika_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The Release build that the run folder and the installed program come from.
@@ -21,6 +23,54 @@ nupika_list_argument() {
         exit 2
     fi
     echo "$(cd "$(dirname "$list")" && pwd)/$(basename "$list")"
+}
+
+# Sets nupika_lists to the absolute paths of the lists given on the command
+# line ($@); ends the script with status 2 when one names no file.
+nupika_list_arguments() {
+    local list
+    nupika_lists=()
+    for list in "$@"; do
+        list=$(nupika_list_argument "$list")
+        nupika_lists+=("$list")
+    done
+}
+
+# Sorts the lists of nupika_lists (at most one of each kind, in either order)
+# into Japan Post's national list and its offices' list: sets nupika_national
+# and nupika_offices to their paths (empty for none). An offices' list is told
+# by what it holds: a zip with the entry JIGYOSYO.CSV, or a file of 13 fields
+# on its first line; anything else is taken for a national list, and checked
+# as one. Ends the script with status 2 when two lists of one kind are given.
+nupika_sort_lists() {
+    local list
+    nupika_national=
+    nupika_offices=
+    for list in "${nupika_lists[@]}"; do
+        if nupika_is_offices_list "$list"; then
+            [ -z "$nupika_offices" ] ||
+                nupika_refuse "Two offices' lists given ($nupika_offices and $list): give one jigyosyo.zip"
+            nupika_offices=$list
+        else
+            [ -z "$nupika_national" ] ||
+                nupika_refuse "Two national lists given ($nupika_national and $list): give one ken_all.zip"
+            nupika_national=$list
+        fi
+    done
+}
+
+# Whether list $1 is an offices' list; a zip that cannot be read ends the
+# script with status 2 and one line why.
+nupika_is_offices_list() {
+    local status=0
+    case "$1" in
+        *.zip | *.ZIP)
+            python3 "$nupika_root/scripts/unzip_entry.py" --holds "$1" JIGYOSYO.CSV || status=$?
+            [ "$status" != 2 ] || exit 2
+            return "$status" ;;
+        *)
+            [ "$(nupika_field_count "$1")" = 13 ] ;;
+    esac
 }
 
 # Builds the executables and the icons they install with, in Release, in
@@ -43,18 +93,64 @@ nupika_put() {
 
 # The About box's two lines for the list whose KEN_ALL.CSV is $1, in code
 # page 932: the version line of our data/about.dat, then the list and its
-# date. The date is the file's, in local time; a list unpacked from a zip
-# carries the date of its entry there. Our own sample keeps the shipped line
-# that says it is the sample.
+# date, naming the offices' list too when $2 is not empty. The date is the file's,
+# in local time; a list unpacked from a zip carries the date of its entry
+# there. Our own sample keeps the shipped line that says it is the sample.
 nupika_about_lines() {
-    local csv=$1 shipped=$nupika_root/data/about.dat
+    local csv=$1 offices=${2:-} shipped=$nupika_root/data/about.dat
     if cmp -s "$csv" "$nupika_root/data/KEN_ALL.CSV"; then
         cat "$shipped"
         return
     fi
     head -n 1 "$shipped"
-    printf '%s\r\n' "$(date -r "$csv" '+郵便番号データ：%Y年%-m月%-d日版')" |
-        iconv -f UTF-8 -t CP932
+    nupika_database_line "$nupika_database_words$(date -r "$csv" '+%Y年%-m月%-d日版')" "$offices"
+}
+
+# The database line's beginnings without and with the offices' list. The
+# example "郵便番号データ：2026年5月26日版（事業所を含む）" runs past the About
+# box's label (278 px of 224 at its font with the widest date): this fits.
+nupika_database_words=郵便番号データ：
+nupika_offices_words=郵便番号・事業所：
+
+# The database line $1 (UTF-8) in code page 932, naming the offices' list
+# when $2 is not empty and not otherwise. Only a list's dated line names it:
+# the sample's own line stays as shipped.
+nupika_database_line() {
+    local line=$1 date
+    date=${line#"$nupika_offices_words"}
+    date=${date#"$nupika_database_words"}
+    if [ "$date" != "$line" ] && [[ $date == *版 ]]; then
+        line=$nupika_database_words$date
+        [ -z "$2" ] || line=$nupika_offices_words$date
+    fi
+    printf '%s\r\n' "$line" | iconv -f UTF-8 -t CP932
+}
+
+# Copies the lines of about.dat after the version line from standard input,
+# its database line naming the offices' list when $1 is not empty. A line
+# that is no code page 932 text is copied as it stands.
+nupika_name_offices() {
+    local line decoded
+    IFS= read -r line || [ -n "$line" ] || return 0
+    if decoded=$(printf '%s' "${line%$'\r'}" | iconv -f CP932 -t UTF-8 2>/dev/null); then
+        nupika_database_line "$decoded" "$1"
+    else
+        printf '%s\n' "$line"
+    fi
+    cat
+}
+
+# Prints the JIGYOSYO.CSV of offices' list $1, checked, in code page 932: the
+# file itself, or the one unpacked from Japan Post's zip into the empty folder
+# $2. Ends the script with status 2, and one line why, when the list is none.
+nupika_offices_csv() {
+    local list=$1 scratch=$2
+    case "$list" in
+        *.zip | *.ZIP)
+            nupika_unzip_list "$list" "$scratch" 13 JIGYOSYO.CSV ;;
+        *)
+            nupika_checked_list "$list" "$list" "$scratch" 13 ;;
+    esac
 }
 
 # Prints the KEN_ALL.CSV of list $1, checked, in code page 932: our sample in
@@ -154,24 +250,49 @@ nupika_in_cp932() {
 }
 
 # The files that nupika_lay_out writes, relative to the folder.
-nupika_laid_out_files=(nupika nupika-lookup data/KEN_ALL.CSV data/about.dat 最新版のダウンロード.html)
+nupika_laid_out_files=(nupika nupika-lookup data/KEN_ALL.CSV data/JIGYOSYO.CSV data/about.dat
+    最新版のダウンロード.html)
 
-# Lays out folder $1 with the executables of build folder $2 and the list's
-# KEN_ALL.CSV $3. Files there are replaced, others are left alone. With no $3
-# the folder keeps its list and the date of it in about.dat, whose version line
-# is renewed.
+# What becomes of the offices' list of folder $1, given the national list's
+# KEN_ALL.CSV $2 (empty: the folder keeps its own) and the offices' list's
+# JIGYOSYO.CSV $3 (empty for none given): prints the JIGYOSYO.CSV to put
+# there, "none" when the folder's is to go, or nothing when it stays. Our
+# made-up offices go with our sample list and never stand beside a real one;
+# Japan Post's offices' list stays on an update as the national list does.
+nupika_offices_to_lay_out() {
+    local folder=$1 csv=$2 offices=$3 sample=$nupika_root/data/JIGYOSYO.CSV
+    if [ -n "$offices" ]; then
+        echo "$offices"
+    elif [ "$csv" = "$nupika_root/data/KEN_ALL.CSV" ]; then
+        echo "$sample"
+    elif [ -n "$csv" ] && cmp -s "$folder/data/JIGYOSYO.CSV" "$sample"; then
+        echo none
+    fi
+}
+
+# Lays out folder $1 with the executables of build folder $2, the list's
+# KEN_ALL.CSV $3 and the offices' list's JIGYOSYO.CSV $4 (or "none", which
+# removes the folder's). Files there are replaced, others are left alone. With
+# no $3 the folder keeps its list and the date of it in about.dat, whose
+# version line is renewed; with no $4 it keeps its offices' list.
 nupika_lay_out() {
-    local folder=$1 build=$2 csv=$3 about=$1/data/about.dat
+    local folder=$1 build=$2 csv=$3 offices=${4:-} about=$1/data/about.dat with_offices=
     mkdir -p "$folder/data"
     nupika_put "$build/app/nupika" "$folder/nupika"
     nupika_put "$build/cli/nupika-lookup" "$folder/nupika-lookup"
+    case "$offices" in
+        "") ;;
+        none) rm -f "$folder/data/JIGYOSYO.CSV" ;;
+        *) nupika_put "$offices" "$folder/data/JIGYOSYO.CSV" ;;
+    esac
+    [ ! -f "$folder/data/JIGYOSYO.CSV" ] || with_offices=yes
     if [ -n "$csv" ]; then
         nupika_put "$csv" "$folder/data/KEN_ALL.CSV"
-        nupika_about_lines "$csv" >"$about.new"
+        nupika_about_lines "$csv" "$with_offices" >"$about.new"
     else
         {
             head -n 1 "$nupika_root/data/about.dat"
-            if [ -f "$about" ]; then tail -n +2 "$about"; fi
+            if [ -f "$about" ]; then tail -n +2 "$about" | nupika_name_offices "$with_offices"; fi
         } >"$about.new"
     fi
     mv -f "$about.new" "$about"

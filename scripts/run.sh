@@ -4,6 +4,9 @@
 #   scripts/run.sh                      the small sample list in data/
 #   scripts/run.sh path/to/ken_all.zip  Japan Post's national list (zip or KEN_ALL.CSV,
 #                                       or the UTF-8 edition utf_ken_all.zip)
+#   scripts/run.sh path/to/ken_all.zip path/to/jigyosyo.zip
+#                                       and its offices' list (zip or JIGYOSYO.CSV),
+#                                       in either order
 set -euo pipefail
 
 # shellcheck source=program_folder.sh
@@ -27,15 +30,18 @@ if ! has_display; then
     exit 2
 fi
 
-list=$(nupika_list_argument "${1:-}")
+nupika_list_arguments "$@"
 "$nupika_root/scripts/setup.sh"
+nupika_sort_lists
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-csv=$(nupika_list_csv "$list" "$scratch")
+csv=$(nupika_list_csv "$nupika_national" "$scratch/national")
+offices=
+[ -z "$nupika_offices" ] || offices=$(nupika_offices_csv "$nupika_offices" "$scratch/offices")
 build=$nupika_release_build
 nupika_build "$build"
 run=$nupika_root/run
-nupika_lay_out "$run" "$build" "$csv"
+nupika_lay_out "$run" "$build" "$csv" "$(nupika_offices_to_lay_out "$run" "$csv" "$offices")"
 
 # exec leaves no shell to run the trap.
 rm -rf "$scratch"

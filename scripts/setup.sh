@@ -11,6 +11,7 @@ packages=(
     clang clang-format libclang-rt-14-dev
     xvfb xauth
     desktop-file-utils appstream libglib2.0-bin xdotool x11-utils imagemagick openbox xclip
+    dbus at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -1,12 +1,17 @@
 """Unpacks one entry of a zip, for program_folder.sh.
 
     python3 unzip_entry.py ZIP FOLDER NAME...
+    python3 unzip_entry.py --holds ZIP NAME
 
 Unpacks the first of the entries NAME... that ZIP holds, matched exactly with
 its path in the zip, into FOLDER/NAME and prints NAME. Nothing else of the zip
 is unpacked, so no name in it can reach outside FOLDER, and the entry's CRC is
 checked as it is read, so a download cut short or damaged is refused. The file
 keeps the entry's time stamp. On failure: one line why and status 2.
+
+With --holds it only tells by its status whether ZIP holds the entry NAME:
+0 when it does, 1 when it does not; a zip that cannot be read is refused as
+above.
 """
 
 import os
@@ -39,10 +44,18 @@ def unpack(path, folder, names):
     return name
 
 
+def holds(path, name):
+    with zipfile.ZipFile(path) as archive:
+        return name in archive.namelist()
+
+
 def main():
-    path, folder, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+    asking = sys.argv[1] == "--holds"
+    path = sys.argv[2] if asking else sys.argv[1]
     try:
-        name = unpack(path, folder, names)
+        if asking:
+            sys.exit(0 if holds(path, sys.argv[3]) else 1)
+        name = unpack(path, sys.argv[2], sys.argv[3:])
     except OSError as error:
         refuse(f"Cannot unpack {path}: {error.strerror or error}")
     except Exception as error:  # zipfile and its decompressors fail in many kinds

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTextDocumentFragment>
 #include <algorithm>
 #include <array>
@@ -12,9 +13,11 @@
 #include <utility>
 
 #include "FormSupport.h"
+#include "ListAccessible.h"
 #include "Unit2.h"
 #include "platform/Opener.h"
 #include "platform/SmallTextFile.h"
+#include "postal/CodeForm.h"
 
 TForm1* Form1 = nullptr;
 
@@ -92,6 +95,15 @@ bool HasSelection(const QPlainTextEdit* box) {
     return box->textCursor().hasSelection();
 }
 
+bool IsEnterKey(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+// Shift+F10, the other key that asks for a context menu.
+bool IsContextMenuKey(const QKeyEvent& key) {
+    return key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier;
+}
+
 bool ClipboardHoldsText() {
     return !QGuiApplication::clipboard()->text().isEmpty();
 }
@@ -130,9 +142,34 @@ void TForm1::SetUpWindow() {
     // windows of their own, and so are styled controls as far as fonts go:
     // they take the application's font, not this window's.
     QApplication::setFont(FormFont());
+    // The layout's positions inside the group box count from its outer edge,
+    // with the frame line running through the middle of the title, so the
+    // first radio button sits just below the line rather than on it. The
+    // title's text starts 8 px in (the style draws it 2 px inside the
+    // title's box), and the line breaks off under the title alone.
+    // Some styles drop a list down as a menu as tall as the screen, with no
+    // scroll bar; the plain list popup keeps to 20 items and shows a scroll
+    // bar when there are more. A list makes its popup once, as the style
+    // then says, and a font change (just below) makes it: the sheet that
+    // asks for the plain popup comes first, and is the group box's, which
+    // reaches the lists inside it anyway.
+    // The result box draws its frame as a border: at scales such as 1.25
+    // and 1.5 the style's own frame line falls under the box's scroll bars,
+    // and its right and bottom edges vanish.
+    GroupBox1->setStyleSheet(QStringLiteral(
+        "QGroupBox#GroupBox1 { border: 1px solid palette(mid); margin-top: 6px; }"
+        "QGroupBox#GroupBox1::title { subcontrol-origin: margin; left: 6px; padding: 0;"
+        " background-color: palette(window); }"
+        "QComboBox { combobox-popup: 0; }"
+        "QPlainTextEdit#Memo1 { border: 1px solid palette(mid); }"));
     setFont(FormFont());
     Label5->setFont(FormFont());
+    // The result box's border rule makes it a styled control too.
+    Memo1->setFont(FormFont());
     Edit1->setFont(CodeBoxFont());
+    // Every window of the program carries its icon: the About box and the
+    // message boxes too.
+    QApplication::setWindowIcon(ApplicationIcon());
     setWindowIcon(ApplicationIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -153,15 +190,6 @@ void TForm1::SetUpWindow() {
     ToolButton2->setFixedSize(24, 22);
     // A toolbar draws its buttons' images at its own icon size, not theirs.
     ToolBar1->setIconSize(QSize(16, 16));
-    // The layout's positions inside the group box count from its outer edge,
-    // with the frame line running through the middle of the title, so the
-    // first radio button sits just below the line rather than on it. The
-    // title's text starts 8 px in (the style draws it 2 px inside the
-    // title's box), and the line breaks off under the title alone.
-    GroupBox1->setStyleSheet(QStringLiteral(
-        "QGroupBox#GroupBox1 { border: 1px solid palette(mid); margin-top: 6px; }"
-        "QGroupBox#GroupBox1::title { subcontrol-origin: margin; left: 6px; padding: 0;"
-        " background-color: palette(window); }"));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->activate();
     CentreOnDesktop(this);
@@ -171,10 +199,8 @@ void TForm1::SetUpWindow() {
                          static_cast<QWidget*>(ComboBox3), static_cast<QWidget*>(Edit1)}) {
         box->setAttribute(Qt::WA_InputMethodEnabled, false);
     }
-    // Some styles drop a list down as a menu as tall as the screen; the
-    // plain list popup keeps to 20 items.
     for (QComboBox* list : {ComboBox1, ComboBox2, ComboBox3}) {
-        list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+        NameListForScreenReaders(list);
     }
 
     // The menu's shortcuts must win over the edit boxes' own Ctrl+A and Ctrl+E,
@@ -184,6 +210,9 @@ void TForm1::SetUpWindow() {
     Memo1->installEventFilter(this);
     RadioButton1->installEventFilter(this);
     RadioButton2->installEventFilter(this);
+    // Return and the keypad's Enter press the focused push button.
+    Button1->installEventFilter(this);
+    Button2->installEventFilter(this);
 }
 
 void TForm1::SetUpEditActions() {
@@ -199,8 +228,13 @@ void TForm1::SetUpEditActions() {
 
     connect(EditCopy1, &QAction::triggered, this,
             [] { WithFocusedEditBox([](auto* box) { CopySelection(box); }); });
-    connect(EditPaste1, &QAction::triggered, this,
-            [] { WithFocusedEditBox([](auto* box) { box->paste(); }); });
+    connect(EditPaste1, &QAction::triggered, this, [this] {
+        if (QApplication::focusWidget() == Edit1) {
+            PasteCode(QClipboard::Clipboard);
+        } else {
+            WithFocusedEditBox([](auto* box) { box->paste(); });
+        }
+    });
 
     connect(Edit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         ShowEditPopup(PopupMenu1, Edit1, Edit1->mapToGlobal(pos));
@@ -251,15 +285,52 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
         if (watched == RadioButton1 || watched == RadioButton2) {
             return ModeButtonKey(watched, event);
         }
-        if (watched == Memo1 && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        if (watched == Memo1 && key->matches(QKeySequence::Copy)) {
             CopySelection(Memo1);
             return true;
         }
+        if (watched == Edit1 && key->matches(QKeySequence::Paste)) {
+            PasteCode(QClipboard::Clipboard);
+            return true;
+        }
+        if ((watched == Button1 || watched == Button2) && IsEnterKey(*key)) {
+            static_cast<QPushButton*>(watched)->click();
+            return true;
+        }
+        if ((watched == Edit1 || watched == Memo1) && IsContextMenuKey(*key)) {
+            ShowKeyboardContextMenu(static_cast<QWidget*>(watched));
+            return true;
+        }
+    }
+    // The middle button pastes the primary selection where it is let go.
+    if (watched == Edit1 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+        QGuiApplication::clipboard()->supportsSelection()) {
+        Edit1->deselect();
+        PasteCode(QClipboard::Selection);
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// A code pasted as people write it ("452-0961", "〒452-0961", full-width
+// digits, a copied line with its break) goes in as its seven digits; any
+// other text goes in as it stands, cut to the box's length.
+void TForm1::PasteCode(QClipboard::Mode mode) {
+    const QString pasted = QGuiApplication::clipboard()->text(mode);
+    const auto code = NormalizePastedCode(pasted.toStdU16String());
+    Edit1->insert(code ? QString::fromStdString(*code) : pasted);
+}
+
+// What the Menu key does: the box's context menu at its text cursor.
+void TForm1::ShowKeyboardContextMenu(QWidget* box) {
+    const QPoint pos = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, pos, box->mapToGlobal(pos));
+    QCoreApplication::sendEvent(box, &menuEvent);
 }
 
 // Qt's arrow keys on a mode button check the other button, whose handler

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QClipboard>
 #include <QMainWindow>
 #include <functional>
 
@@ -55,6 +56,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // Makes the checked mode button the only Tab stop of the two.
     void KeepCheckedModeTabStop();
     void ShowEditPopup(QMenu* menu, QWidget* box, const QPoint& globalPos);
+    void ShowKeyboardContextMenu(QWidget* box);
+    void PasteCode(QClipboard::Mode mode);
     void UpdateEditActions();
 
     // A list of the cascade changed to another item: the town list, the search

@@ -6,44 +6,6 @@
 
 namespace {
 
-TEST(CodeInput, WrittenCodesAndWhatTheyStandFor) {
-    const struct {
-        std::u16string written;
-        const char* code;  // nullptr: no code
-    } cases[] = {
-        {u"4520961", "4520961"},
-        {u"0000000", "0000000"},
-        {u"452-0961", "4520961"},
-        {u"452－0961", "4520961"},
-        {u"452ー0961", "4520961"},
-        {u"４５２０９６１", "4520961"},
-        {u"４５２-０９６１", "4520961"},
-        {u"〒452-0961", "4520961"},
-        {u"〒 4520961", "4520961"},
-        {u"  4520961\t", "4520961"},
-        {u"\u30004520961\u3000", "4520961"},
-        {u"", nullptr},
-        {u"452096", nullptr},
-        {u"45209612", nullptr},
-        {u"4520-961", nullptr},
-        {u"452--0961", nullptr},
-        {u"-4520961", nullptr},
-        {u"452 0961", nullptr},
-        {u"452096a", nullptr},
-        {u"〒", nullptr},
-        {u"4520961〒", nullptr},
-        {u"٤٥٢٠٩٦١", nullptr},  // digits of another script are no code here
-    };
-    for (const auto& c : cases) {
-        const auto code = NormalizeCode(c.written);
-        if (c.code == nullptr) {
-            EXPECT_FALSE(code) << WideToUtf8(c.written);
-        } else {
-            EXPECT_EQ(code.value_or("(none)"), c.code) << WideToUtf8(c.written);
-        }
-    }
-}
-
 TEST(CodeInput, BytesTheCodingCannotReadMakeTheLineUnreadable) {
     using testing_support::A;
     EXPECT_EQ(DecodeInputLine("452-0961", TextCoding::Utf8), u"452-0961");

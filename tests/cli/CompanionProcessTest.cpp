@@ -178,8 +178,9 @@ TEST_F(CompanionProcess, AStopSignalEndsTheWaitForInputAndTheCacheGoes) {
         companion.ReadLines(1, 2s);
         ASSERT_TRUE(fs::exists(run_.Cache()));
         ASSERT_EQ(::kill(companion.Pid(), signal), 0);
-        const auto status = companion.Wait(1s);
-        ASSERT_TRUE(status.has_value()) << strsignal(signal) << ": still running after 1 s";
+        const auto status = companion.Wait(testing_support::kEndAfterSignalWithin);
+        ASSERT_TRUE(status.has_value()) << strsignal(signal) << ": still running after "
+                                        << testing_support::kEndAfterSignalWithin.count() << " ms";
         // Ended as the signal ends a process, for the shell to see.
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal)
             << strsignal(signal) << ": wait status " << *status;

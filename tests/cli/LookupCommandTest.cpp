@@ -15,6 +15,7 @@ namespace {
 
 using testing_support::A;
 using testing_support::ListLine;
+using testing_support::OfficeLine;
 using testing_support::RunFolder;
 namespace fs = std::filesystem;
 
@@ -174,6 +175,29 @@ TEST_F(LookupCommand, ManyCodesAreAnsweredAsOneByOne) {
     EXPECT_EQ(o.status, kSomeNotFound);
 }
 
+TEST_F(LookupCommand, OfficeCodesAreAnsweredStraightAndFromTheIndex) {
+    run_.WriteOffices({
+        OfficeLine("4528799", "見本工業　株式会社", "愛知県", "清須市", "春日", "見本１"),
+        OfficeLine("0608799", "架空大学", "北海道", "札幌市中央区", "北一条西", "９"),
+        OfficeLine("4528799", "見本工業　株式会社　第二", "愛知県", "清須市", "春日", "見本２"),
+    });
+    const std::string lines =
+        "4528799\t愛知県清須市春日見本１　見本工業　株式会社\n"
+        "4528799\t愛知県清須市春日見本２　見本工業　株式会社　第二\n"
+        "0608799\t北海道札幌市中央区北一条西９　架空大学\n";
+    EXPECT_EQ(Run({"4528799", "060-8799"}).out, lines);
+    // Past the first few codes the answers come from the index.
+    std::string input;
+    std::string expected;
+    for (int i = 0; i < 10; ++i) {
+        input += "4528799\n0608799\n";
+        expected += lines;
+    }
+    const Outcome o = Run({}, input);
+    EXPECT_EQ(o.out, expected);
+    EXPECT_EQ(o.status, kAllFound);
+}
+
 TEST_F(LookupCommand, AddressGivesTheCodeOfTheWindowsChoice) {
     EXPECT_EQ(Run({"--address", "北海道", "札幌市中央区", "旭ケ丘"}).out, "0640941\n");
     // The town list shows the rewritten phrase, and so it is chosen.
@@ -308,6 +332,17 @@ TEST_F(LookupCommand, WithoutDataFolderTheFirstFailureIsTheOnlyMessage) {
     EXPECT_EQ(o.err.find("nupika-lookup: ", 1), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find(".dat"), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(run_.Data()));
+}
+
+TEST_F(LookupCommand, TheStoresMessagesReachTheTerminalWithTheirControlsEscaped) {
+    // A prefecture name that cannot be a file name is named in the message.
+    run_.WriteList({ListLine("0600000", "北/\x1B[2J", "札幌市中央区", "旭ケ丘")});
+    const Outcome o = Run({"0600000"});
+    EXPECT_EQ(o.status, kUsageOrDataError);
+    EXPECT_NE(o.err.find("北/\\x1B[2J"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find('\x1B'), std::string::npos) << o.err;
+    // The message's own line breaks stay.
+    EXPECT_NE(o.err.find("\n\n例外（"), std::string::npos) << o.err;
 }
 
 TEST_F(LookupCommand, LongRunsFromAPipeShowTheirProgress) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -211,30 +212,36 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-Desktop::Desktop(const fs::path& logs) : logs_(logs) {
-    // The server tells on this pipe which display it took, once it takes
-    // connections.
-    int displayFds[2];
-    if (::pipe2(displayFds, O_CLOEXEC) != 0) {
+// Starts a program that tells on its descriptor 3 something that it is ready
+// with (a display number, a bus address): that line, or empty when none came.
+std::string StartAndReadLine(std::unique_ptr<Process>& process,
+                             const std::vector<std::string>& argv, const Environment& env,
+                             const fs::path& folder, const fs::path& log) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot make a pipe");
     }
-    server_ =
-        std::make_unique<Process>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen",
-                                                           "0", "1280x1024x24", "-nolisten", "tcp"},
-                                  Environment(), logs_, logs_ / "xvfb.log", displayFds[1]);
-    ::close(displayFds[1]);
-    std::string number;
-    pollfd ready{displayFds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && ::poll(&ready, 1, 30000) > 0) {
-        char buffer[16];
-        const ssize_t got = ::read(displayFds[0], buffer, sizeof buffer);
+    process = std::make_unique<Process>(argv, env, folder, log, fds[1]);
+    ::close(fds[1]);
+    std::string line;
+    pollfd ready{fds[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&ready, 1, 30000) > 0) {
+        char buffer[256];
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
         if (got <= 0) {
             break;
         }
-        number.append(buffer, static_cast<std::size_t>(got));
+        line.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(displayFds[0]);
-    number = Trimmed(number);
+    ::close(fds[0]);
+    return Trimmed(line);
+}
+
+Desktop::Desktop(const fs::path& logs) : logs_(logs) {
+    // The server tells which display it took, once it takes connections.
+    const std::string number = StartAndReadLine(
+        server_, {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        Environment(), logs_, logs_ / "xvfb.log");
     if (number.empty()) {
         throw std::runtime_error("Xvfb did not start (is it installed? see " +
                                  (logs_ / "xvfb.log").string() + ")");
@@ -260,9 +267,39 @@ Desktop::Desktop(const fs::path& logs) : logs_(logs) {
                                  " (is it installed? see " + (logs_ / "openbox.log").string() +
                                  ")");
     }
+    StartSessionBus();
+}
+
+// The session bus, and on it the accessibility bus that programs ask it for
+// and screen readers talk to them on.
+void Desktop::StartSessionBus() {
+    sessionBus_ = StartAndReadLine(sessionBusDaemon_,
+                                   {"dbus-daemon", "--session", "--nofork", "--print-address=3"},
+                                   Env(), logs_, logs_ / "dbus.log");
+    if (sessionBus_.empty()) {
+        throw std::runtime_error("the session bus did not start (is dbus installed? see " +
+                                 (logs_ / "dbus.log").string() + ")");
+    }
+    accessibilityBus_ = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, Env(),
+        logs_, logs_ / "at-spi.log");
+    const bool ready = WaitUntil([this] {
+        return RunCommand({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                           "/org/a11y/bus", "org.a11y.Bus.GetAddress"},
+                          Env(), 5s)
+                   .status == 0;
+    });
+    if (!ready) {
+        throw std::runtime_error(
+            "the accessibility bus did not start (is at-spi2-core installed? "
+            "see " +
+            (logs_ / "at-spi.log").string() + ")");
+    }
 }
 
 Desktop::~Desktop() {
+    accessibilityBus_.reset();
+    sessionBusDaemon_.reset();
     windowManager_.reset();
     server_.reset();
 }
@@ -275,6 +312,12 @@ void Desktop::KillServer() {
 Environment Desktop::Env() const {
     Environment env;
     env.Set("DISPLAY", display_);
+    // Never the bus of the session the tests run in.
+    if (sessionBus_.empty()) {
+        env.Unset("DBUS_SESSION_BUS_ADDRESS");
+    } else {
+        env.Set("DBUS_SESSION_BUS_ADDRESS", sessionBus_);
+    }
     env.Unset("QT_QPA_PLATFORM");
     env.Unset("WAYLAND_DISPLAY");
     return env;
@@ -354,10 +397,46 @@ std::pair<int, int> Desktop::Size(const std::string& window) const {
     return {width, height};
 }
 
+std::vector<std::string> Desktop::IconSizes(const std::string& window) const {
+    // "_NET_WM_ICON = 16, 16, pixels..., 24, 24, pixels...": each image is its
+    // width and height, then as many pixels.
+    const Output icon =
+        RunCommand({"xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"}, Env());
+    std::vector<long> values;
+    const std::size_t equals = icon.text.find('=');
+    if (equals != std::string::npos) {
+        std::istringstream numbers(icon.text.substr(equals + 1));
+        for (std::string number; std::getline(numbers, number, ',');) {
+            values.push_back(std::stol(number));
+        }
+    }
+    std::vector<std::string> sizes;
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2 + values[i] * values[i + 1]) {
+        sizes.push_back(std::to_string(values[i]) + "x" + std::to_string(values[i + 1]));
+    }
+    return sizes;
+}
+
 std::string Desktop::Clipboard() const {
     const Output text =
         RunCommand({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"}, Env(), 10s);
     return text.status == 0 ? text.text : std::string();
+}
+
+std::unique_ptr<Process> Desktop::OfferClipboard(const std::string& text) const {
+    const fs::path file = logs_ / "clipboard.txt";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    // -quiet keeps xclip in the foreground, as our process, until stopped.
+    auto holder = std::make_unique<Process>(
+        std::vector<std::string>{"xclip", "-quiet", "-selection", "clipboard", "-i", file.string()},
+        Env(), logs_, logs_ / "xclip.log");
+    if (!WaitUntil([&] { return Clipboard() == text; }, 10s)) {
+        throw std::runtime_error("xclip did not take the clipboard");
+    }
+    return holder;
 }
 
 }  // namespace desktop

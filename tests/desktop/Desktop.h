@@ -70,7 +70,8 @@ Output RunCommand(const std::vector<std::string>& argv, const Environment& env,
 // Polls `condition` until it holds or `limit` has passed.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s);
 
-// Xvfb on a display it picks itself, with openbox managing its windows; both
+// Xvfb on a display it picks itself, with openbox managing its windows and a
+// session bus with the accessibility bus, as a desktop session has them; all
 // are ready when construction returns, and stopped by the destructor.
 class Desktop {
   public:
@@ -80,8 +81,9 @@ class Desktop {
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // The environment for programs on this desktop: DISPLAY set, and none of
-    // Qt's headless settings that the test environment may carry.
+    // The environment for programs on this desktop: DISPLAY and the session
+    // bus set, and none of Qt's headless settings that the test environment
+    // may carry.
     Environment Env() const;
 
     // xdotool with these arguments; its output, or a failed status.
@@ -104,16 +106,27 @@ class Desktop {
     void Click(const std::string& window, int x, int y) const;
     // Client-area size of a window.
     std::pair<int, int> Size(const std::string& window) const;
+    // The sizes of the images of a window's icon (_NET_WM_ICON), as "16x16".
+    std::vector<std::string> IconSizes(const std::string& window) const;
     // The clipboard's text, as UTF-8; empty when nobody holds it.
     std::string Clipboard() const;
     // Kills the X server, as a crash would end it, and waits until it is gone.
     void KillServer();
 
+    // Puts a text on the clipboard, as another program copying it does: the
+    // program that holds it, stopped by the caller when done.
+    std::unique_ptr<Process> OfferClipboard(const std::string& text) const;
+
   private:
+    void StartSessionBus();
+
     fs::path logs_;
     std::string display_;
+    std::string sessionBus_;
     std::unique_ptr<Process> server_;
     std::unique_ptr<Process> windowManager_;
+    std::unique_ptr<Process> sessionBusDaemon_;
+    std::unique_ptr<Process> accessibilityBus_;
 };
 
 }  // namespace desktop

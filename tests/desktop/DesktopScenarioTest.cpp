@@ -52,6 +52,7 @@ class ProgramFolder {
             fs::create_symlink(testing_support::RealListPath(), root_ / "data" / "KEN_ALL.CSV");
         } else {
             fs::copy_file(sample / "KEN_ALL.CSV", root_ / "data" / "KEN_ALL.CSV");
+            fs::copy_file(sample / "JIGYOSYO.CSV", root_ / "data" / "JIGYOSYO.CSV");
         }
         fs::copy_file(sample / "about.dat", root_ / "data" / "about.dat");
     }
@@ -108,13 +109,22 @@ class ProgramFolder {
         const std::string leakOptions = env.Get("LSAN_OPTIONS");
         env.Set("LSAN_OPTIONS", (leakOptions.empty() ? "" : leakOptions + ":") +
                                     "suppressions=" NUPIKA_LSAN_SUPPRESSIONS);
+        for (const auto& [name, value] : extraEnv_) {
+            env.Set(name, value);
+        }
         std::vector<std::string> argv = {(root_ / "nupika").string()};
         argv.insert(argv.end(), args.begin(), args.end());
         return std::make_unique<Process>(argv, env, root_, Log());
     }
 
+    // A setting of the environment the program is started with.
+    void SetEnv(const std::string& name, const std::string& value) {
+        extraEnv_.emplace_back(name, value);
+    }
+
   private:
     fs::path root_;
+    std::vector<std::pair<std::string, std::string>> extraEnv_;
 };
 
 // The first five lines of the link file, the link being the sixth.
@@ -253,6 +263,122 @@ TEST_F(DesktopScenario, ArrowKeysSwitchModesAndTheFocusGoesWhereTheModeWantsIt) 
     EXPECT_FALSE(fs::exists(folder.Cache()));
 }
 
+// What a screen reader finds on the accessibility bus, one fact a line.
+std::string ScreenReader(const Desktop& desktop, pid_t program,
+                         const std::vector<std::string>& command) {
+    std::vector<std::string> argv = {"/usr/bin/python3", NUPIKA_ACCESSIBILITY_SCRIPT,
+                                     std::to_string(program)};
+    argv.insert(argv.end(), command.begin(), command.end());
+    const desktop::Output output = desktop::RunCommand(argv, desktop.Env(), 120s);
+    EXPECT_EQ(output.status, 0) << output.text;
+    return output.text;
+}
+
+TEST_F(DesktopScenario, AScreenReaderTellsTheControlsApartAndRunsACodeSearch) {
+    ProgramFolder folder(List::Sample);
+    folder.SetEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    EXPECT_EQ(ScreenReader(D(), program->Pid(), {"names"}),
+              "list: 都道府県 labelled by: ['都道府県：']\n"
+              "list: 市区町村 labelled by: ['市区町村：']\n"
+              "list: 町域 labelled by: ['町域：']\n"
+              "toolbar button: 終了\n"
+              "toolbar button: 本アプリケーションについて\n"
+              "text box: 郵便番号\n"
+              "text box: 検索結果\n");
+    // A prefecture chosen with an arrow key: the list's item list says which.
+    D().Keys({"Tab", "Down"});
+    EXPECT_EQ(ScreenReader(D(), program->Pid(), {"list", "都道府県"}),
+              "actions: ['ShowMenu', 'Press', 'SetFocus']\n"
+              "selected: 北海道\n");
+    EXPECT_EQ(ScreenReader(D(), program->Pid(), {"search", "0609901"}),
+              "result: 北海道札幌市中央区見本町\n");
+    EXPECT_TRUE(WaitUntil([&] { return D().Clipboard() == "北海道札幌市中央区見本町"; }));
+    EXPECT_TRUE(WaitUntil([&] { return D().Windows(program->Pid(), "^情報$").empty(); }))
+        << "the information box is still open";
+
+    D().Keys({"ctrl+a"});
+    const std::string about = ActiveBox(*program, "^本アプリケーションについて$");
+    ASSERT_FALSE(about.empty());
+    const std::string image = ScreenReader(D(), program->Pid(), {"image"});
+    EXPECT_NE(image.find("image: ヌピカのアイコン\n"), std::string::npos) << image;
+    EXPECT_NE(image.find("image description: 対角線"), std::string::npos) << image;
+    D().Keys({"Return"});
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
+TEST_F(DesktopScenario, TheKeyboardAloneSearchesCopiesAndPastesCodesAsWritten) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    // Address mode through Tab and the arrow keys; Return presses 検索 and
+    // the keypad's Enter 検索結果のコピー.
+    D().Keys(
+        {"Tab", "Down", "Tab", "Down", "Tab", "Down", "Down", "Tab", "Return", "Tab", "KP_Enter"});
+    ASSERT_FALSE(ActiveBox(*program, "^情報$").empty()) << "no information box after KP_Enter";
+    D().Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return D().ActiveWindow() == window; }));
+    EXPECT_EQ(D().Clipboard(), "0609901");
+
+    // A code copied as people write it, pasted with Ctrl+V: its digits.
+    ClickCodeMode(window);
+    {
+        auto holder = D().OfferClipboard("〒０６０-９９０１\n");
+        D().Keys({"ctrl+v", "Tab", "Return"});
+        // Shift+F10 on the result box: its menu, whose one item copies the
+        // first line, selected from the keyboard.
+        D().Keys({"ctrl+Home", "shift+End", "shift+F10"});
+        D().Keys({"Down", "Return"});
+        EXPECT_TRUE(WaitUntil([&] { return D().Clipboard() == "北海道札幌市中央区見本町"; }))
+            << D().Clipboard();
+    }
+
+    // Shift+F10 on the code box: its menu, whose one item pastes.
+    {
+        auto holder = D().OfferClipboard(" 060-9901 ");
+        ClickLayout(window, 80 + 27, 32 + 190 + 10);
+        D().Keys({"End", "shift+Home", "shift+F10"});
+        D().Keys({"Down", "Return", "Tab", "Return", "Tab", "Return"});
+        ASSERT_FALSE(ActiveBox(*program, "^情報$").empty()) << "no information box";
+        D().Keys({"Return"});
+        EXPECT_TRUE(WaitUntil([&] { return D().Clipboard() == "北海道札幌市中央区見本町"; }))
+            << D().Clipboard();
+    }
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
+TEST_F(DesktopScenario, EveryWindowCarriesTheProgramsIcon) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+    const std::vector<std::string> sizes = {"16x16", "24x24", "32x32", "48x48", "256x256"};
+    EXPECT_EQ(D().IconSizes(window), sizes);
+
+    D().Keys({"ctrl+a"});
+    const std::string about = ActiveBox(*program, "^本アプリケーションについて$");
+    ASSERT_FALSE(about.empty());
+    EXPECT_EQ(D().IconSizes(about), sizes);
+    D().Keys({"Return"});
+
+    ClickCodeMode(window);
+    D().Type("0609901");
+    D().Keys({"Tab", "Return", "Tab", "Return"});
+    const std::string information = ActiveBox(*program, "^情報$");
+    ASSERT_FALSE(information.empty());
+    EXPECT_EQ(D().IconSizes(information), sizes);
+    D().Keys({"Return"});
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
 TEST_F(DesktopScenario, QtsOwnCommandLineOptionsTakeNoEffect) {
     ProgramFolder folder(List::Sample);
     auto [program, window] = Open(folder, {"-qwindowtitle", "別名", "-reverse"});
@@ -297,8 +423,10 @@ TEST_F(DesktopScenario, OneStopSignalDuringTheFatalBoxesEndsTheProgram) {
     // The session's end: the box of the list closes, and no later box waits
     // for the user who has gone.
     ASSERT_EQ(::kill(program->Pid(), SIGTERM), 0);
-    const auto status = program->WaitForExit(1s);
-    ASSERT_TRUE(status.has_value()) << "still running 1 s after SIGTERM";
+    const auto status = program->WaitForExit(testing_support::kEndAfterSignalWithin);
+    ASSERT_TRUE(status.has_value())
+        << "still running " << testing_support::kEndAfterSignalWithin.count()
+        << " ms after SIGTERM";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
     EXPECT_FALSE(fs::exists(folder.Root() / "data"));
 }
@@ -439,6 +567,22 @@ TEST_F(DesktopScenario, TheCommandLineCompanionRunsBesideTheWindow) {
     EXPECT_FALSE(fs::exists(folder.Cache()));
 }
 
+TEST_F(DesktopScenario, CodeSearchShowsTheOfficesWithTheCode) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    ClickCodeMode(window);
+    D().Type("1008799");
+    D().Keys({"Tab", "space"});
+    EXPECT_EQ(CopyResult(*program, window),
+              "東京都千代田区見本通１丁目２番３号　架空大学\r\n"
+              "東京都千代田区見本通４丁目５番６号　架空大学　見本キャンパス");
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+    EXPECT_FALSE(fs::exists(folder.Cache()));
+}
+
 // The environment of a copy on a file system that keeps no locks.
 desktop::Environment WithoutLocks(desktop::Environment env) {
     env.Set("LD_PRELOAD", NUPIKA_NO_LOCKS);
@@ -559,6 +703,45 @@ TEST_F(RealListScenario, AddressSearchGivesTheCode) {
     D().Keys({"ctrl+e"});
     ExpectCleanEnd(*program, folder);
     EXPECT_FALSE(fs::exists(folder.Cache()));
+}
+
+// The middle half of a window's right edge as drawn, as raw pixels: where
+// a scroll bar's handle shows, and neither the arrows that some popups show
+// at their top and bottom edges instead nor the chosen item at either end.
+std::string RightEdge(const Desktop& desktop, const std::string& window) {
+    const auto [width, height] = desktop.Size(window);
+    const std::string crop = "16x" + std::to_string(height / 2) + "+" + std::to_string(width - 16) +
+                             "+" + std::to_string(height / 4);
+    return desktop::RunCommand({"import", "-window", window, "-crop", crop, "rgb:-"}, desktop.Env())
+        .text;
+}
+
+TEST_F(RealListScenario, TheDroppedDownPrefectureListShowsItsScrollBar) {
+    ProgramFolder folder(List::Real);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    D().Keys({"Tab", "alt+Down"});
+    std::string popup;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& shown : D().Windows(program->Pid(), "")) {
+            if (shown != window) {
+                popup = shown;
+            }
+        }
+        return !popup.empty();
+    })) << "the list did not drop down";
+    // 20 items of the 48 show; going to the last one scrolls the list, and
+    // its scroll bar's handle with it.
+    ASSERT_TRUE(WaitUntil([&] { return !RightEdge(D(), popup).empty(); }));
+    const std::string atFirst = RightEdge(D(), popup);
+    D().Keys({"End"});
+    EXPECT_TRUE(WaitUntil([&] { return RightEdge(D(), popup) != atFirst; }, 5s))
+        << "the popup's right edge did not change: no scroll bar";
+    D().Keys({"Escape"});
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
 }
 
 TEST_F(RealListScenario, CodeSearchGivesEveryAddressOnePerLine) {

@@ -50,7 +50,7 @@ std::string ReadBytes(const fs::path& path) {
 
 // data/about.dat as the run and install scripts write it for a list of
 // Japan Post's dated `date`, through the scripts' own code.
-std::string GeneratedAboutFile(const QDateTime& date) {
+std::string GeneratedAboutFile(const QDateTime& date, bool withOffices) {
     const fs::path list = fs::temp_directory_path() / ("nupika-list-" + std::to_string(::getpid()));
     testing_support::WriteFile(list, "01101,\"060  \",\"0600000\"\r\n");
     QFile file(QString::fromStdString(list.string()));
@@ -60,9 +60,9 @@ std::string GeneratedAboutFile(const QDateTime& date) {
     QProcess bash;
     bash.start(
         QStringLiteral("bash"),
-        {QStringLiteral("-c"), QStringLiteral(". \"$1\" && nupika_about_lines \"$2\""),
+        {QStringLiteral("-c"), QStringLiteral(". \"$1\" && nupika_about_lines \"$2\" \"$3\""),
          QStringLiteral("bash"), QStringLiteral(NUPIKA_SOURCE_DIR "/scripts/program_folder.sh"),
-         QString::fromStdString(list.string())});
+         QString::fromStdString(list.string()), withOffices ? QStringLiteral("yes") : QString()});
     bash.waitForFinished();
     fs::remove(list);
     if (bash.exitStatus() != QProcess::NormalExit || bash.exitCode() != 0) {
@@ -250,14 +250,20 @@ void AboutBoxTest::shippedAndGeneratedLines_fitTheirLabels_data() {
     QTest::newRow("shipped with the sample list")
         << ReadBytes(NUPIKA_SOURCE_DIR "/data/about.dat") << QString();
     // Two-digit months and days make the longest dates.
-    for (const QDate date : {QDate(2026, 5, 26), QDate(2099, 12, 28)}) {
-        QTest::newRow(
-            qPrintable(QStringLiteral("Japan Post's list of ") + date.toString(Qt::ISODate)))
-            << GeneratedAboutFile(QDateTime(date, QTime(12, 0)))
-            << QStringLiteral("郵便番号データ：%1年%2月%3日版")
-                   .arg(date.year())
-                   .arg(date.month())
-                   .arg(date.day());
+    // With the offices' list the line names it too, in words short enough.
+    for (const bool withOffices : {false, true}) {
+        for (const QDate date : {QDate(2026, 5, 26), QDate(2099, 12, 28)}) {
+            QTest::newRow(qPrintable(QStringLiteral("Japan Post's list of ") +
+                                     date.toString(Qt::ISODate) +
+                                     (withOffices ? QStringLiteral(" with offices") : QString())))
+                << GeneratedAboutFile(QDateTime(date, QTime(12, 0)), withOffices)
+                << QStringLiteral("%1%2年%3月%4日版")
+                       .arg(withOffices ? QStringLiteral("郵便番号・事業所：")
+                                        : QStringLiteral("郵便番号データ："))
+                       .arg(date.year())
+                       .arg(date.month())
+                       .arg(date.day());
+        }
     }
 }
 

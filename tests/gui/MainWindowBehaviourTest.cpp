@@ -112,6 +112,12 @@ class MainWindowBehaviourTest : public QObject {
     void modeChangeByArrowKey_focusGoesWhereTheHandlerPutsIt();
     void afterSearch_arrowKeysLeaveModeAndResult_data();
     void afterSearch_arrowKeysLeaveModeAndResult();
+    void pastedCode_entersItsSevenDigits_data();
+    void pastedCode_entersItsSevenDigits();
+    void enterKeys_pressTheFocusedPushButton_data();
+    void enterKeys_pressTheFocusedPushButton();
+    void shiftF10_opensTheFocusedBoxsContextMenu_data();
+    void shiftF10_opensTheFocusedBoxsContextMenu();
 
     void realList_addressSearchAsAUser_givesTheCode();
     void realList_codeModeAndBack_reloadsTheSamePrefecture();
@@ -327,16 +333,114 @@ void MainWindowBehaviourTest::codeCheck_enablesSearchForSevenAsciiDigitsOnly() {
     TForm1& form = Build(kSmallList);
     Run(form, QStringLiteral("code type=1234567"));
     QVERIFY(form.Button1->isEnabled());
-    // Pasted over the whole box, as a user replacing the code would.
-    QGuiApplication::clipboard()->setText(code);
+    // Put over the whole box. Not pasted: a paste makes a written code's
+    // digits ASCII (see pastedCode_entersItsSevenDigits).
     form.Edit1->selectAll();
     if (code.isEmpty()) {
         QTest::keyClick(form.Edit1, Qt::Key_Delete);
     } else {
-        QTest::keyClick(form.Edit1, Qt::Key_V, Qt::ControlModifier);
+        form.Edit1->insert(code);
     }
     QCOMPARE(form.Edit1->text(), code);
     QCOMPARE(form.Button1->isEnabled(), enabled);
+}
+
+void MainWindowBehaviourTest::pastedCode_entersItsSevenDigits_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("expected");
+    const QString typed = QStringLiteral("12");
+    QTest::newRow("hyphen") << QString() << QStringLiteral("452-0961") << QStringLiteral("4520961");
+    QTest::newRow("postal mark") << QString() << QStringLiteral("〒452-0961")
+                                 << QStringLiteral("4520961");
+    QTest::newRow("blanks around")
+        << QString() << QStringLiteral(" 4520961 ") << QStringLiteral("4520961");
+    QTest::newRow("full-width") << QString() << QStringLiteral("４５２０９６１")
+                                << QStringLiteral("4520961");
+    QTest::newRow("line break after")
+        << QString() << QStringLiteral("4520961\n") << QStringLiteral("4520961");
+    // Any other paste goes in as it stands, cut to the box's seven characters.
+    QTest::newRow("no code") << QString() << QStringLiteral("452-096") << QStringLiteral("452-096");
+    QTest::newRow("two codes") << QString() << QStringLiteral("4520961 0600000")
+                               << QStringLiteral("4520961");
+    QTest::newRow("code after typed digits")
+        << typed << QStringLiteral("452-0961") << QStringLiteral("1245209");
+}
+
+// Ctrl+V, Shift+Insert and the context menu's item paste alike.
+void MainWindowBehaviourTest::pastedCode_entersItsSevenDigits() {
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, expected);
+
+    TForm1& form = Build(kSmallList);
+    for (int route = 0; route < 3; ++route) {
+        Run(form, QStringLiteral("code"));
+        QTest::keyClicks(form.Edit1, typed);
+        QGuiApplication::clipboard()->setText(pasted);
+        if (route == 0) {
+            QTest::keyClick(form.Edit1, Qt::Key_V, Qt::ControlModifier);
+        } else if (route == 1) {
+            QTest::keyClick(form.Edit1, Qt::Key_Insert, Qt::ShiftModifier);
+        } else {
+            form.PopupPaste1->trigger();
+        }
+        QCOMPARE(form.Edit1->text(), expected);
+        const QRegularExpression sevenDigits(QStringLiteral("^[0-9]{7}$"));
+        QCOMPARE(form.Button1->isEnabled(), sevenDigits.match(expected).hasMatch());
+        Run(form, QStringLiteral("address"));
+    }
+}
+
+void MainWindowBehaviourTest::enterKeys_pressTheFocusedPushButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void MainWindowBehaviourTest::enterKeys_pressTheFocusedPushButton() {
+    QFETCH(int, key);
+    const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+
+    TForm1& form = Build(kSharedCode);
+    Run(form, QStringLiteral("code type=0640941"));
+    form.Button1->setFocus();
+    Press(Qt::Key(key), modifiers);
+    QCOMPARE(form.Memo1->toPlainText(), QString(kSharedCodeLines).replace(u'\r', QString()));
+
+    form.Button2->setFocus();
+    QGuiApplication::clipboard()->clear();
+    Press(Qt::Key(key), modifiers);
+    QCOMPARE(QGuiApplication::clipboard()->text(), kSharedCodeLines);
+    QCOMPARE(folder_->Presenter().messages.size(), std::size_t{1});
+
+    // Elsewhere the keys keep their meaning: nothing in the code box.
+    Run(form, QStringLiteral("address code type=0640941"));
+    form.Edit1->setFocus();
+    Press(Qt::Key(key), modifiers);
+    QVERIFY(form.Memo1->toPlainText().isEmpty());
+}
+
+void MainWindowBehaviourTest::shiftF10_opensTheFocusedBoxsContextMenu_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("code box") << QStringLiteral("Edit1");
+    QTest::newRow("result box") << QStringLiteral("Memo1");
+}
+
+void MainWindowBehaviourTest::shiftF10_opensTheFocusedBoxsContextMenu() {
+    QFETCH(QString, box);
+
+    TForm1& form = Build(kSharedCode);
+    Run(form, QStringLiteral("code type=0640941 search"));
+    const bool codeBox = box == QStringLiteral("Edit1");
+    (codeBox ? static_cast<QWidget*>(form.Edit1) : form.Memo1)->setFocus();
+    Press(Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = codeBox ? form.PopupMenu1 : form.PopupMenu2;
+    QVERIFY(menu->isVisible());
+    menu->hide();
+    // F10 alone is not the menu key.
+    Press(Qt::Key_F10);
+    QVERIFY(!menu->isVisible());
 }
 
 void MainWindowBehaviourTest::samePrefectureOrCityPickedAgain_changesNothing() {

@@ -1,11 +1,13 @@
 // The main window as it stands after start-up: layout, starting states, the
 // prefecture list, and the keys and menus that belong to the layout.
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QtTest>
 #include <memory>
@@ -118,6 +120,10 @@ class MainWindowLayoutTest : public QObject {
     void codeBox_neverHoldsMoreThanSevenCharacters();
     void contextMenus_offerOneItemEach_data();
     void contextMenus_offerOneItemEach();
+    void longLists_dropDownWithTheirScrollBar();
+    void controls_areNamedForScreenReaders();
+    void lists_areNamedByTheirLabelsAndReadAsComboBoxes();
+    void everyWindow_carriesTheProgramIcon();
 
   private:
     TForm1& Build(const std::vector<std::string>& list);
@@ -644,6 +650,98 @@ void MainWindowLayoutTest::contextMenus_offerOneItemEach() {
         }
     }
     menu->hide();
+}
+
+void MainWindowLayoutTest::longLists_dropDownWithTheirScrollBar() {
+    TForm1& form = ShowActive(Build(kSmallList));
+    for (QComboBox* list : {form.ComboBox1, form.ComboBox2, form.ComboBox3}) {
+        list->setEnabled(true);
+        QStringList names;
+        for (int i = 0; i < 47; ++i) {
+            names << QStringLiteral("名前%1").arg(i);
+        }
+        list->addItems(names);
+        list->showPopup();
+        const QAbstractItemView* view = list->view();
+        QCOMPARE(view->height() / view->sizeHintForRow(0), 20);
+        QTRY_VERIFY2(view->verticalScrollBar()->isVisible(), qPrintable(list->objectName()));
+        list->hidePopup();
+    }
+}
+
+void MainWindowLayoutTest::controls_areNamedForScreenReaders() {
+    TForm1& form = Build(kSmallList);
+    auto name = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    // What labels a control: the first of its "labelled by" relations.
+    auto label = [](QWidget* widget) -> QObject* {
+        const auto relations =
+            QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label);
+        return relations.isEmpty() ? nullptr : relations.first().first->object();
+    };
+    QCOMPARE(label(form.ComboBox1), form.Label1);
+    QCOMPARE(label(form.ComboBox2), form.Label2);
+    QCOMPARE(label(form.ComboBox3), form.Label3);
+    QCOMPARE(label(form.Edit1), form.Label4);
+    QCOMPARE(label(form.Memo1), form.Label6);
+    QCOMPARE(name(form.Edit1), QStringLiteral("郵便番号"));
+    QCOMPARE(name(form.Memo1), QStringLiteral("検索結果"));
+    QCOMPARE(name(form.ToolButton1), QStringLiteral("終了"));
+    QCOMPARE(name(form.ToolButton2), QStringLiteral("本アプリケーションについて"));
+    QVERIFY(!name(AboutBox->ProgramIcon).isEmpty());
+    QVERIFY(!QAccessible::queryAccessibleInterface(AboutBox->ProgramIcon)
+                 ->text(QAccessible::Description)
+                 .isEmpty());
+}
+
+void MainWindowLayoutTest::lists_areNamedByTheirLabelsAndReadAsComboBoxes() {
+    TForm1& form = ShowActive(Build(kSmallList));
+    const QList<std::pair<QComboBox*, QString>> lists = {
+        {form.ComboBox1, QStringLiteral("都道府県")},
+        {form.ComboBox2, QStringLiteral("市区町村")},
+        {form.ComboBox3, QStringLiteral("町域")}};
+    for (const auto& [list, name] : lists) {
+        QAccessibleInterface* list_ = QAccessible::queryAccessibleInterface(list);
+        QCOMPARE(list_->text(QAccessible::Name), name);
+        QCOMPARE(list_->role(), QAccessible::ComboBox);
+        QCOMPARE(list_->text(QAccessible::Value), QStringLiteral("（なし）"));
+        QCOMPARE(list_->childCount(), 1);
+        QCOMPARE(list_->child(0)->object(), list->view());
+        QCOMPARE(list_->child(0)->parent(), list_);
+        QVERIFY(list_->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::showMenuAction()));
+    }
+
+    // An arrow key on the prefecture list: the value follows, and the item
+    // list selects the new item, where a screen reader reads it.
+    QAccessibleInterface* prefectures = QAccessible::queryAccessibleInterface(form.ComboBox1);
+    form.ComboBox1->setFocus();
+    QTest::keyClick(form.ComboBox1, Qt::Key_Down);
+    QCOMPARE(prefectures->text(QAccessible::Value), QStringLiteral("北海道"));
+    const auto selected = prefectures->child(0)->tableInterface()->selectedCells();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first()->text(QAccessible::Name), QStringLiteral("北海道"));
+
+    // Pressed, as a screen reader does it: the list drops down, and again: it closes.
+    prefectures->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(form.ComboBox1->view()->isVisible());
+    prefectures->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(!form.ComboBox1->view()->isVisible());
+}
+
+void MainWindowLayoutTest::everyWindow_carriesTheProgramIcon() {
+    Build(kSmallList);
+    const QList<QSize> sizes{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}};
+    QCOMPARE(AboutBox->windowIcon().availableSizes(), sizes);
+    QtMessagePresenter presenter;
+    const QWidget* box = gui_testing::WhileModal(
+        [&] { presenter.ShowMessage(0, u"本文", u"情報", MessageKind::Information); },
+        [&](QWidget* shown) {
+            QCOMPARE(shown->windowIcon().availableSizes(), sizes);
+            shown->close();
+        });
+    QVERIFY(box != nullptr);
 }
 
 QTEST_MAIN(MainWindowLayoutTest)

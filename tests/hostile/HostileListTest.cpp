@@ -21,6 +21,7 @@ using split_outcome::NameItems;
 using testing_support::A;
 using testing_support::AnsiListLine;
 using testing_support::ListLine;
+using testing_support::OfficeLine;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
@@ -542,6 +543,85 @@ TEST(HostileList, ListsAndCacheFoldersThatAreNotWhatTheySeem) {
                  fs::remove_all(scene.run.Cache());
                  fs::create_directory_symlink(scene.sibling, scene.run.Cache());
              }},
+    };
+    for (const auto& c : cases) {
+        RunHostile(c);
+    }
+}
+
+// Lays out data/JIGYOSYO.CSV with these bytes beside the national list.
+std::function<void(Scene&)> WithOffices(std::string bytes) {
+    return [bytes](Scene& scene) {
+        testing_support::WriteFile(scene.run.Data() / "JIGYOSYO.CSV", bytes);
+    };
+}
+
+// Checks the code lookup's answer for an office code.
+std::function<void(Scene&, SearchProgram&)> Answers(std::string code, std::string answer) {
+    return [code, answer](Scene&, SearchProgram& store) {
+        EXPECT_EQ(store.GetAddresses(code), answer);
+    };
+}
+
+std::string Utf16LE(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+TEST(HostileList, OfficesListsWithShortLinesNulBytesCutEndsAndMarks) {
+    const std::string hokkaido = AnsiListLine("0600001", "北海道");
+    const std::string office = OfficeLine("0600009", "見本", "北海道", "市", "町", "１");
+    const std::string ansiOffice = A(office) + "\r\n";
+    const AnsiString answer = A("北海道市町１　見本");
+    const HostileCase cases[] = {
+        {.what = "offices' line of 7 fields",
+         .list = hokkaido,
+         .names = A("北海道\n"),
+         .box = {kIndexFailure},
+         .prepare = WithOffices(ansiOffice + "1,2,3,4,5,6,7\r\n" + ansiOffice),
+         .check =
+             [](Scene& scene, SearchProgram& store) {
+                 EXPECT_TRUE(scene.run.Presenter().messages[0].text.starts_with(
+                     u"JIGYOSYO.CSV の 2 行目：項目が 7 個しかありません"));
+                 EXPECT_EQ(store.Offices.Count(), 0);
+                 EXPECT_EQ(store.GetAddresses("0600009"), A("該当なし！"));
+             }},
+        {.what = "offices' line of NUL bytes only",
+         .list = hokkaido,
+         .names = A("北海道\n"),
+         .box = {kIndexFailure},
+         .prepare = WithOffices(ansiOffice + std::string(16, '\0') + "\r\n")},
+        {.what = "NUL bytes inside an office's name",
+         .list = hokkaido,
+         .names = A("北海道\n"),
+         .prepare = WithOffices(testing_support::WithRawBytes(
+             A(OfficeLine("0600009", "NAME", "北海道", "市", "町", "１")), "NAME", "a\0b\0"s)),
+         .check = Answers("0600009", A("北海道市町１　") + "a\0b\0"s)},
+        // The last line ends inside a quoted field, after a lead byte.
+        {.what = "offices' list cut after a lead byte",
+         .list = hokkaido,
+         .names = A("北海道\n"),
+         .prepare = WithOffices(ansiOffice + A(office).substr(0, A(office).find(A("局"))) + "\x8B"),
+         .check = Answers("0600009", answer + "\r\n" + answer)},
+        {.what = "offices' list in UTF-8 with its mark",
+         .list = hokkaido,
+         .names = A("北海道\n"),
+         .prepare = WithOffices("\xEF\xBB\xBF" + office + "\n"),
+         .check = Answers("0600009", answer)},
+        {.what = "offices' list in UTF-16 with its mark",
+         .list = hokkaido,
+         .names = A("北海道\n"),
+         .prepare = WithOffices(Utf16LE(Utf8ToWide(office + "\r\n"))),
+         .check = Answers("0600009", answer)},
+        {.what = "UTF-8 byte-order mark starting a later line of a 932 offices' list",
+         .list = hokkaido,
+         .names = A("北海道\n"),
+         .prepare = WithOffices(ansiOffice + "\xEF\xBB\xBF" + ansiOffice),
+         .check = Answers("0600009", answer + "\r\n" + answer)},
     };
     for (const auto& c : cases) {
         RunHostile(c);

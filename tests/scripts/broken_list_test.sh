@@ -58,6 +58,24 @@ zip_of "$lists/euc-jp.zip" "KEN_ALL.CSV=$lists/euc-jp.csv"
 cut -d, -f1-8 "$sample" >"$lists/eight-fields.csv"
 LC_ALL=C sed '1s/,/,\xff\xfe/' "$sample" >"$lists/undecodable.csv"
 
+# Offices' lists of our sample's lines: whole, cut, empty and in EUC-JP.
+sed -n 2,3p "$source_dir/data/JIGYOSYO.CSV" >"$lists/JIGYOSYO.CSV"
+LC_ALL=C awk 'NR == 1 { for (i = 0; i < 4000; i++) { line = $0; sub(/0608799/, 6000000 + 7 * i, line); print line } }' \
+    "$source_dir/data/JIGYOSYO.CSV" >"$lists/long-offices.csv"
+zip_of "$lists/jigyosyo.zip" "JIGYOSYO.CSV=$lists/long-offices.csv"
+head -c -1000 "$lists/jigyosyo.zip" >"$lists/cut-jigyosyo.zip"
+zip_of "$lists/empty-jigyosyo.zip" "JIGYOSYO.CSV=$lists/empty.csv"
+iconv -f CP932 -t EUC-JP "$lists/JIGYOSYO.CSV" >"$lists/euc-jp-offices.csv"
+zip_of "$lists/euc-jp-jigyosyo.zip" "JIGYOSYO.CSV=$lists/euc-jp-offices.csv"
+LC_ALL=C sed '1s/,/,\xff\xfe/' "$lists/JIGYOSYO.CSV" >"$lists/undecodable-offices.csv"
+broken_offices=(
+    "cut-jigyosyo.zip:cut short or damaged"
+    "empty-jigyosyo.zip:is empty"
+    "euc-jp-offices.csv:is in EUC-JP"
+    "euc-jp-jigyosyo.zip:is in EUC-JP"
+    "undecodable-offices.csv:neither in code page 932 nor in UTF-8"
+)
+
 # Every way a list is none, with a word of the reason that must be given.
 broken=(
     "missing.zip:No such file"
@@ -97,28 +115,38 @@ run_folder() {
     find "$source_dir/run" -printf '%P %s %T@\n' 2>/dev/null | sort || true
 }
 
-# refused LIST WORDS COMMAND: COMMAND given LIST ends with status 2 and one
-# line that holds WORDS, and changes neither the home nor the run folder.
+# refused WORDS COMMAND LIST...: COMMAND given the LISTs ends with status 2
+# and one line that holds WORDS, and changes neither the home nor the run folder.
 refused() {
-    local list=$1 words=$2 command=$3 status=0 home run_before
+    local words=$1 command=$2 status=0 home run_before given
+    shift 2
+    given="$command $(cd "$lists" && echo "${@#"$lists/"}")"
     home=$(snapshot)
     run_before=$(run_folder)
-    "$command" "$lists/$list" >/dev/null 2>"$scratch/err" || status=$?
-    [ "$status" = 2 ] || fail "$command $list ended with $status, not 2: $(cat "$scratch/err")"
-    [ "$(wc -l <"$scratch/err")" = 1 ] || fail "$command $list said not one line: $(cat "$scratch/err")"
-    grep -qF "$words" "$scratch/err" || fail "$command $list did not say \"$words\": $(cat "$scratch/err")"
-    [ "$(snapshot)" = "$home" ] || fail "$command $list changed the home:
+    "$command" "$@" >/dev/null 2>"$scratch/err" || status=$?
+    [ "$status" = 2 ] || fail "$given ended with $status, not 2: $(cat "$scratch/err")"
+    [ "$(wc -l <"$scratch/err")" = 1 ] || fail "$given said not one line: $(cat "$scratch/err")"
+    grep -qF "$words" "$scratch/err" || fail "$given did not say \"$words\": $(cat "$scratch/err")"
+    [ "$(snapshot)" = "$home" ] || fail "$given changed the home:
 $(diff <(echo "$home") <(snapshot))"
-    [ "$(run_folder)" = "$run_before" ] || fail "$command $list changed the run folder"
-    [ ! -e "$scratch/called" ] || fail "$command $list went on to $(cat "$scratch/called")"
+    [ "$(run_folder)" = "$run_before" ] || fail "$given changed the run folder"
+    [ ! -e "$scratch/called" ] || fail "$given went on to $(cat "$scratch/called")"
 }
 
 refused_by() {
     local case list words
     for case in "${broken[@]}"; do
         IFS=: read -r list words <<<"$case"
-        refused "$list" "$words" "$1"
+        refused "$words" "$1" "$lists/$list"
     done
+    # A broken offices' list beside a good national list, in either order.
+    for case in "${broken_offices[@]}"; do
+        IFS=: read -r list words <<<"$case"
+        refused "$words" "$1" "$lists/$list" "$lists/KEN_ALL.CSV"
+        refused "$words" "$1" "$lists/KEN_ALL.CSV" "$lists/$list"
+    done
+    refused "Two national lists given" "$1" "$lists/KEN_ALL.CSV" "$lists/KEN_ALL.CSV"
+    refused "Two offices' lists given" "$1" "$lists/JIGYOSYO.CSV" "$lists/jigyosyo.zip"
 }
 
 echo "== nothing installed yet: nothing is written"
@@ -134,7 +162,10 @@ cmp -s "$program/data/KEN_ALL.CSV" "$lists/KEN_ALL.CSV" || fail "the zip's list 
 [ -z "$(find "$scratch" -name climbed.txt -o -name absolute.txt)" ] ||
     fail "unpacked beside the list: $(find "$scratch" -name climbed.txt -o -name absolute.txt)"
 
-echo "== installed: the list stays as it was"
+echo "== installed: the lists stay as they were"
+install_sh "$lists/jigyosyo.zip" >/dev/null
+cmp -s "$program/data/JIGYOSYO.CSV" "$lists/long-offices.csv" || fail "the offices' list was not installed"
 refused_by install_sh
 cmp -s "$program/data/KEN_ALL.CSV" "$lists/KEN_ALL.CSV" || fail "the installed list was replaced"
+cmp -s "$program/data/JIGYOSYO.CSV" "$lists/long-offices.csv" || fail "the installed offices' list was replaced"
 echo "broken lists: all checks passed"

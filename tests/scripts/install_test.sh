@@ -49,6 +49,9 @@ echo "== first install, with the sample list"
 [ ! -e "$program/data/prefectures" ] || fail "the companion left its cache behind"
 cmp -s "$program/data/KEN_ALL.CSV" "$source_dir/data/KEN_ALL.CSV" || fail "not the sample list"
 cmp -s "$program/data/about.dat" "$source_dir/data/about.dat" || fail "not the sample's about.dat"
+cmp -s "$program/data/JIGYOSYO.CSV" "$source_dir/data/JIGYOSYO.CSV" || fail "not the sample's offices"
+[ "$("$program/nupika-lookup" 4528799)" = "$(printf '4528799\t愛知県清須市見本東清須見本郵便局　清須見本郵便局私書箱第１号')" ] ||
+    fail "the companion does not answer the sample's office code"
 [ -f "$program/最新版のダウンロード.html" ] || fail "no link file"
 for size in 16 24 32 48 256; do
     [ -s "$share/icons/hicolor/${size}x${size}/apps/nupika.png" ] || fail "no ${size} px icon"
@@ -111,6 +114,7 @@ for case in "ken_all.zip:zip/KEN_ALL.CSV:2024年12月28日版" "KEN_ALL.CSV:KEN_
     [ "$(about_line 1)" = "$(head -n 1 "$source_dir/data/about.dat" | tr -d '\r' | iconv -f CP932 -t UTF-8)" ] ||
         fail "$given: version line is $(about_line 1)"
     [ "$(about_line 2)" = "郵便番号データ：$date" ] || fail "$given: database line is $(about_line 2)"
+    [ ! -e "$program/data/JIGYOSYO.CSV" ] || fail "$given: the sample's made-up offices stayed beside it"
     [ -z "$(find "$share" -name '*.new')" ] || fail "$given left files half written"
     desktop-file-validate "$launcher"
 done
@@ -128,6 +132,29 @@ cmp -s "$program/data/KEN_ALL.CSV" "$scratch/utf8-in-cp932.csv" || fail "the ins
     fail "the version line stayed $(about_line 1)"
 [ "$(about_line 2)" = "郵便番号データ：2025年2月1日版" ] || fail "database line is $(about_line 2)"
 grep -qF "Kept the installed list" "$scratch/out" || fail "no word of the list kept: $(cat "$scratch/out")"
+
+echo "== the offices' list with the national list, in either order: both installed, the About box says so"
+mkdir "$scratch/offices"
+head -n 2 "$source_dir/data/JIGYOSYO.CSV" >"$scratch/offices/JIGYOSYO.CSV"
+(cd "$scratch/offices" && cmake -E tar cf ../jigyosyo.zip --format=zip --mtime="2025-03-01 12:00" JIGYOSYO.CSV)
+for given in "jigyosyo.zip KEN_ALL.CSV" "KEN_ALL.CSV offices/JIGYOSYO.CSV"; do
+    read -r first second <<<"$given"
+    "$install" --from-build "$build" "$scratch/$first" "$scratch/$second"
+    cmp -s "$program/data/KEN_ALL.CSV" "$scratch/KEN_ALL.CSV" || fail "$given: not the national list"
+    cmp -s "$program/data/JIGYOSYO.CSV" "$scratch/offices/JIGYOSYO.CSV" || fail "$given: not the offices' list"
+    [ "$(about_line 2)" = "郵便番号・事業所：2025年1月5日版" ] ||
+        fail "$given: database line is $(about_line 2)"
+done
+[ "$("$program/nupika-lookup" 0608799)" = "$(printf '0608799\t北海道札幌市中央区見本町１丁目２－３見本ビル　見本商事　株式会社')" ] ||
+    fail "the companion does not answer the installed office code"
+
+echo "== an update without the offices' list keeps it, as it keeps the national list"
+"$install" --from-build "$build" "$scratch/ken_all.zip"
+cmp -s "$program/data/JIGYOSYO.CSV" "$scratch/offices/JIGYOSYO.CSV" || fail "the offices' list went with a new national list"
+[ "$(about_line 2)" = "郵便番号・事業所：2024年12月28日版" ] || fail "database line is $(about_line 2)"
+"$install" --from-build "$build"
+cmp -s "$program/data/JIGYOSYO.CSV" "$scratch/offices/JIGYOSYO.CSV" || fail "the offices' list went on an update"
+[ "$(about_line 2)" = "郵便番号・事業所：2024年12月28日版" ] || fail "database line is $(about_line 2)"
 
 echo "== uninstall: the home as it was, the user's files in folders install made kept"
 # A folder that install made, holding a file of the user's.

@@ -60,12 +60,21 @@ RunFolder::~RunFolder() {
     fs::remove_all(root_, ignored);
 }
 
-void RunFolder::WriteList(const std::vector<std::string>& utf8Lines) {
+namespace {
+
+// Each line encoded to code page 932 and ended by "\r\n".
+std::string AnsiLines(const std::vector<std::string>& utf8Lines) {
     std::string bytes;
     for (const auto& line : utf8Lines) {
         bytes += A(line) + "\r\n";
     }
-    WriteListBytes(bytes);
+    return bytes;
+}
+
+}  // namespace
+
+void RunFolder::WriteList(const std::vector<std::string>& utf8Lines) {
+    WriteListBytes(AnsiLines(utf8Lines));
 }
 
 void RunFolder::WriteListBytes(const std::string& bytes) {
@@ -74,6 +83,17 @@ void RunFolder::WriteListBytes(const std::string& bytes) {
 
 void RunFolder::CopyList(const fs::path& from) {
     fs::copy_file(from, Data() / "KEN_ALL.CSV", fs::copy_options::overwrite_existing);
+}
+
+void RunFolder::WriteOffices(const std::vector<std::string>& utf8Lines) {
+    WriteFile(Data() / "JIGYOSYO.CSV", AnsiLines(utf8Lines));
+}
+
+std::string OfficeLine(const std::string& code, const std::string& name,
+                       const std::string& prefecture, const std::string& city,
+                       const std::string& town, const std::string& rest, const std::string& kind) {
+    return "13101,\"ｶﾅ\",\"" + name + "\",\"" + prefecture + "\",\"" + city + "\",\"" + town +
+           "\",\"" + rest + "\",\"" + code + "\",\"100  \",\"局\"," + kind + ",0,0";
 }
 
 std::string ListLine(const std::string& code, const std::string& prefecture,
@@ -124,6 +144,10 @@ std::string RealListPath() {
 
 std::string RealUtf8ListPath() {
     return IfPresent(NUPIKA_REAL_UTF8_LIST);
+}
+
+std::string RealOfficesPath() {
+    return IfPresent(NUPIKA_REAL_OFFICES);
 }
 
 }  // namespace testing_support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +10,14 @@
 #include "platform/Application.h"
 
 namespace testing_support {
+
+// How soon a stop signal must have ended a program. The sanitizers' own work
+// at exit (LeakSanitizer walks the whole heap) comes on top in their builds.
+#ifdef NUPIKA_SANITIZED
+inline constexpr std::chrono::milliseconds kEndAfterSignalWithin{2500};
+#else
+inline constexpr std::chrono::milliseconds kEndAfterSignalWithin{1000};
+#endif
 
 // One message box as the program showed it.
 struct ShownMessage {
@@ -53,6 +62,8 @@ class RunFolder {
     void WriteListBytes(const std::string& bytes);
     // Copies a file in as data/KEN_ALL.CSV.
     void CopyList(const std::filesystem::path& from);
+    // Writes data/JIGYOSYO.CSV, the offices' list, as WriteList does.
+    void WriteOffices(const std::vector<std::string>& utf8Lines);
 
   private:
     std::filesystem::path root_;
@@ -64,6 +75,13 @@ class RunFolder {
 // published column layout (UTF-8).
 std::string ListLine(const std::string& code, const std::string& prefecture,
                      const std::string& city, const std::string& town);
+
+// An offices' list line (UTF-8) in the published column layout: the office's
+// name, its address in four parts, its code and its kind (0 office, 1 box).
+std::string OfficeLine(const std::string& code, const std::string& name,
+                       const std::string& prefecture, const std::string& city,
+                       const std::string& town, const std::string& rest,
+                       const std::string& kind = "0");
 
 // The same line in code page 932, ended by "\r\n", with a plain city and town.
 std::string AnsiListLine(const std::string& code, const std::string& prefecture,
@@ -98,13 +116,19 @@ class FilePermissionsHold {
 std::string RealListPath();
 // The same for its UTF-8 edition (utf_ken_all.csv).
 std::string RealUtf8ListPath();
+// Path of Japan Post's unpacked offices' list, or empty when it is absent.
+std::string RealOfficesPath();
 
 }  // namespace testing_support
 
-// Skips the current test when the real national list is not available.
-#define REQUIRE_REAL_LIST()                                                                      \
-    do {                                                                                         \
-        if (::testing_support::RealListPath().empty()) {                                         \
-            GTEST_SKIP() << "ken_all.zip is absent from ../shared/data: real-list test skipped"; \
-        }                                                                                        \
+// Skips the current test when one of Japan Post's lists is not available:
+// `path` is where it is unpacked, `zip` its archive in ../shared/data.
+#define REQUIRE_REAL_FILE(path, zip)                                                      \
+    do {                                                                                  \
+        if ((path).empty()) {                                                             \
+            GTEST_SKIP() << zip " is absent from ../shared/data: real-list test skipped"; \
+        }                                                                                 \
     } while (0)
+#define REQUIRE_REAL_LIST() REQUIRE_REAL_FILE(::testing_support::RealListPath(), "ken_all.zip")
+#define REQUIRE_REAL_OFFICES() \
+    REQUIRE_REAL_FILE(::testing_support::RealOfficesPath(), "jigyosyo.zip")

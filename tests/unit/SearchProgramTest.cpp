@@ -15,6 +15,7 @@ namespace {
 using split_outcome::Path;
 using testing_support::A;
 using testing_support::ListLine;
+using testing_support::OfficeLine;
 using testing_support::ReadFile;
 using testing_support::RunFolder;
 using testing_support::U;
@@ -261,6 +262,9 @@ TEST(SearchProgram, AnyProgramFolderTheFileSystemCanNameIsTheOneUsed) {
             fs::create_directories(folder / "data" / "prefectures");
             testing_support::WriteFile(folder / "data" / "KEN_ALL.CSV",
                                        A(ListLine("0130310", "秋田県", "市", town)) + "\r\n");
+            testing_support::WriteFile(
+                folder / "data" / "JIGYOSYO.CSV",
+                A(OfficeLine("0138799", town, "秋田県", "市", "町", "１")) + "\r\n");
         }
         testing_support::WriteFile(lookalike / "data" / "prefectures" / "mine.txt", "mine");
         fs::remove(own / "data" / "prefectures");
@@ -270,6 +274,7 @@ TEST(SearchProgram, AnyProgramFolderTheFileSystemCanNameIsTheOneUsed) {
             EXPECT_EQ(store.AppPath(), own.string());
             EXPECT_EQ(U(store.BuildPrefectureFiles()), "秋田県\n");
             EXPECT_EQ(U(store.GetAddresses("0130310")), "秋田県市本物");
+            EXPECT_EQ(U(store.GetAddresses("0138799")), "秋田県市町１　本物");
             EXPECT_TRUE(fs::exists(own / "data" / "prefectures" / "秋田県.dat"));
             EXPECT_TRUE(run.Presenter().messages.empty());
         }
