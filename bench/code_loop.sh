@@ -5,14 +5,20 @@
 # loops take turns, ROUNDS times; prints the median seconds (wall and CPU) of
 # each and their ratios.
 #
-#   bench/code_loop.sh [CALLS] [ROUNDS]     1000 calls, 3 rounds by default
+#   bench/code_loop.sh [--offices] [CALLS] [ROUNDS]     1000 calls, 3 rounds
 #
 # Builds nupika-lookup in Release in LOOP_BUILD_DIR (default build-release)
-# and runs it beside Japan Post's lists from ../shared/data, as the other
-# benchmarks do (the offices' list too, when it is there).
+# and runs it beside Japan Post's national list from ../shared/data, as the
+# other benchmarks do. With --offices the offices' list JIGYOSYO.CSV lies
+# beside it too, and grep reads both lists, for the same answers.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+offices=""
+if [[ ${1:-} == --offices ]]; then
+    offices=yes
+    shift
+fi
 calls=${1:-1000}
 rounds=${2:-3}
 build=${LOOP_BUILD_DIR:-$root/build-release}
@@ -31,8 +37,14 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/data"
 cp "$build/cli/nupika-lookup" "$work/"
 cp "$list" "$work/data/KEN_ALL.CSV"
-if [[ -f $build/real_offices/JIGYOSYO.CSV ]]; then
+lists=data/KEN_ALL.CSV
+if [[ -n $offices ]]; then
+    if [[ ! -f $build/real_offices/JIGYOSYO.CSV ]]; then
+        echo "jigyosyo.zip is absent from ../shared/data: nothing to measure" >&2
+        exit 0
+    fi
     cp "$build/real_offices/JIGYOSYO.CSV" "$work/data/JIGYOSYO.CSV"
+    lists="data/KEN_ALL.CSV data/JIGYOSYO.CSV"
 fi
 
 # The loops as a script would write them, each in a shell of its own.
@@ -42,7 +54,7 @@ while [ \$i -lt $calls ]; do ./nupika-lookup $code >/dev/null; i=\$((i + 1)); do
 EOF
 cat >"$work/grep.sh" <<EOF
 i=0
-while [ \$i -lt $calls ]; do grep -aF ',"$code",' data/KEN_ALL.CSV | iconv -f CP932 -t UTF-8 >/dev/null; i=\$((i + 1)); done
+while [ \$i -lt $calls ]; do grep -haF ',"$code",' $lists | iconv -f CP932 -t UTF-8 >/dev/null; i=\$((i + 1)); done
 EOF
 
 # Prints "wall cpu" in seconds for one loop.
