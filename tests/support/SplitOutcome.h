@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -131,7 +132,9 @@ inline void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16s
 // the application recorded, for as long as it lives.
 class ListFolder {
   public:
-    explicit ListFolder(std::string_view list, const char* prefix) {
+    // With `offices`, an offices' list JIGYOSYO.CSV lies beside the list.
+    explicit ListFolder(std::string_view list, const char* prefix,
+                        std::optional<std::string_view> offices = std::nullopt) {
         std::string pattern =
             (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -141,6 +144,10 @@ class ListFolder {
         fs::create_directory(root_ / "data");
         std::ofstream(root_ / "data" / "KEN_ALL.CSV", std::ios::binary)
             .write(list.data(), static_cast<std::streamsize>(list.size()));
+        if (offices) {
+            std::ofstream(root_ / "data" / "JIGYOSYO.CSV", std::ios::binary)
+                .write(offices->data(), static_cast<std::streamsize>(offices->size()));
+        }
         previous_ = Application->SetPresenter(recorder_);
         Application->OverrideExeName((root_ / "nupika").string());
         Application->Title = u"ヌピカ";

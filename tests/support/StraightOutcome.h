@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +35,9 @@ struct Run {
     bool cacheMade = false;
 };
 
-inline Run RunWay(std::string_view list, const std::vector<AnsiString>& codes, Way way) {
-    const split_outcome::detail::ListFolder folder(list, "nupika-straight");
+inline Run RunWay(std::string_view list, const std::vector<AnsiString>& codes, Way way,
+                  std::optional<std::string_view> offices = std::nullopt) {
+    const split_outcome::detail::ListFolder folder(list, "nupika-straight", offices);
     Run run;
     {
         SearchProgram store(0);

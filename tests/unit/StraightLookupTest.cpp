@@ -107,4 +107,26 @@ TEST(StraightLookup, ReadsTheLastRunOfAPrefectureOncePerIndexLine) {
     EXPECT_EQ(testing_support::U(straight.outcome.answers[1]), "北海道函館市五\r\n北海道函館市五");
 }
 
+// The offices' lines of a code come after its national list's addresses, as
+// the store's lookup gives them; a short line of the offices' list stops both.
+TEST(StraightLookup, GivesTheOfficesLinesAsTheStoreDoes) {
+    using testing_support::OfficeLine;
+    const std::string offices =
+        Crlf({OfficeLine("0600001", "見本商事", "北海道", "札幌市", "北", "１"),
+              OfficeLine("0608799", "架空大学", "北海道", "札幌市", "", "２")});
+    const std::vector<AnsiString> codes = {"0600001", "0608799", "0600002"};
+    const auto straight = RunWay(Crlf(kPlain), codes, Way::Straight, offices);
+    ASSERT_FALSE(straight.fellBack);
+    EXPECT_EQ(straight.outcome, RunWay(Crlf(kPlain), codes, Way::Split, offices).outcome);
+    ASSERT_EQ(straight.outcome.answers.size(), 3u);
+    EXPECT_EQ(testing_support::U(straight.outcome.answers[0]),
+              "北海道札幌市（町域不明）\r\n北海道札幌市北１　見本商事");
+    EXPECT_EQ(testing_support::U(straight.outcome.answers[1]), "北海道札幌市２　架空大学");
+
+    const std::string shortLine = offices + A("01101,\"ｶｸｳ\",\"短い\"") + "\r\n";
+    const auto broken = RunWay(Crlf(kPlain), codes, Way::Straight, shortLine);
+    EXPECT_EQ(broken.outcome, RunWay(Crlf(kPlain), codes, Way::Split, shortLine).outcome);
+    ASSERT_EQ(broken.outcome.boxes.size(), 1u);
+}
+
 }  // namespace
