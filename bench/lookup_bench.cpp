@@ -3,16 +3,23 @@
 //
 //   build-release/bench/lookup_bench
 //
-// OneCode is `nupika-lookup 4520961`: start-up, the split, one lookup, the
-// end. ManyCodes is 100,000 codes drawn from the list, piped through one
-// run; ManyCodesBothLists the same with half of them drawn from the offices'
-// list JIGYOSYO.CSV, which lies beside the national list in every run when
-// Japan Post's is at hand. The companion promises both within 5 times OneCode.
+// OneCode is `nupika-lookup 4520961`: start-up, one walk of the list, the
+// end. GrepOneCode is what a script would run instead:
+// `grep -aF ',"4520961",' data/KEN_ALL.CSV | iconv -f CP932 -t UTF-8` through
+// `sh -c`; OneCode should take no longer, with at most twice its peak memory
+// (peak_MiB: of the process and those it waited for). SplitForCodes is a run
+// given 17 codes, past those that one walk answers: start-up, the split, the
+// index, the lookups, the end. ManyCodes is 100,000 codes drawn from the
+// list, piped through one run; ManyCodesBothLists the same with half of them
+// drawn from the offices' list JIGYOSYO.CSV, which lies beside the national
+// list in every run when Japan Post's is at hand. The companion promises both
+// within 5 times a run that splits.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -100,11 +107,16 @@ class BenchFolder {
 
 BenchFolder* folder = nullptr;
 
-// Runs the companion once with standard input from `input` (or /dev/null)
-// and its output thrown away; returns the seconds from spawn to exit.
-double TimedRun(const std::vector<std::string>& args, const fs::path& input) {
-    std::vector<std::string> words = {"nupika-lookup"};
+// The command line of a run: the companion (or `program`) and its arguments.
+std::vector<std::string> Words(const std::vector<std::string>& args, const std::string& program) {
+    std::vector<std::string> words = {program.empty() ? folder->Program().string() : program};
     words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+// Runs the words once with standard input from `input` (or /dev/null) and
+// their output thrown away; returns the seconds from spawn to exit.
+double TimedWords(std::vector<std::string> words, const fs::path& input) {
     std::vector<char*> argv;
     for (auto& word : words) {
         argv.push_back(word.data());
@@ -115,22 +127,69 @@ double TimedRun(const std::vector<std::string>& args, const fs::path& input) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
                                      input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const double seconds =
-        bench_support::TimeFreshProcess(folder->Program().c_str(), argv.data(), &actions);
+    const double seconds = bench_support::TimeFreshProcess(words[0].c_str(), argv.data(), &actions);
     posix_spawn_file_actions_destroy(&actions);
     if (seconds < 0) {
-        std::fprintf(stderr, "nupika-lookup did not end with status 0\n");
+        std::fprintf(stderr, "%s did not end with status 0\n", words[0].c_str());
         std::exit(1);
     }
     return seconds;
 }
 
-void OneCode(benchmark::State& state) {
+double TimedRun(const std::vector<std::string>& args, const fs::path& input,
+                const std::string& program = {}) {
+    return TimedWords(Words(args, program), input);
+}
+
+// The peak resident memory of a run (and of the processes it waits for, a
+// shell's pipeline), in KiB, as GNU time reports it: a process started from
+// this one would carry this one's peak into its own figure.
+long PeakKiB(const std::vector<std::string>& args, const std::string& program = {}) {
+    const fs::path report = folder->Program().parent_path() / "peak_kib";
+    std::vector<std::string> words = {"/usr/bin/time", "-f", "%M", "-o", report.string()};
+    const auto run = Words(args, program);
+    words.insert(words.end(), run.begin(), run.end());
+    TimedWords(words, {});
+    long kib = 0;
+    std::ifstream(report) >> kib;
+    return kib;
+}
+
+// Times the runs of a repetition; adds the peak memory of one more, in MiB.
+void TimedRuns(benchmark::State& state, const std::vector<std::string>& args,
+               const std::string& program = {}) {
     for (auto _ : state) {
-        state.SetIterationTime(TimedRun({"4520961"}, {}));
+        state.SetIterationTime(TimedRun(args, {}, program));
     }
+    state.counters["peak_MiB"] = static_cast<double>(PeakKiB(args, program)) / 1024.0;
+}
+
+void OneCode(benchmark::State& state) {
+    TimedRuns(state, {"4520961"});
 }
 BENCHMARK(OneCode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+void SplitForCodes(benchmark::State& state) {
+    TimedRuns(state, std::vector<std::string>(17, "4520961"));
+}
+BENCHMARK(SplitForCodes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+void GrepOneCode(benchmark::State& state) {
+    const std::string list = (folder->Program().parent_path() / "data" / "KEN_ALL.CSV").string();
+    TimedRuns(state, {"-c", "grep -aF ',\"4520961\",' '" + list + "' | iconv -f CP932 -t UTF-8"},
+              "/bin/sh");
+}
+BENCHMARK(GrepOneCode)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5)
@@ -170,11 +229,13 @@ int main(int argc, char** argv) {
     folder = &bench;
     bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("100,000 codes / one code, fresh processes (promised: at most 5)",
-                        "ManyCodes", "OneCode");
+    reporter.PrintRatio("100,000 codes / a run that splits, fresh processes (promised: at most 5)",
+                        "ManyCodes", "SplitForCodes");
     reporter.PrintRatio(
-        "100,000 codes of both lists / one code, fresh processes (promised: at most 5)",
-        "ManyCodesBothLists", "OneCode");
+        "100,000 codes of both lists / a run that splits, fresh processes (promised: at most 5)",
+        "ManyCodesBothLists", "SplitForCodes");
+    reporter.PrintRatio("one code / grep and iconv, fresh processes (goal: at most 1)", "OneCode",
+                        "GrepOneCode");
     benchmark::Shutdown();
     return 0;
 }

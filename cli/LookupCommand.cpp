@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -167,6 +168,30 @@ class PresenterScope {
     std::shared_ptr<MessagePresenter> previous_;
 };
 
+// Every code would be "not found" on a list with no record: a script would
+// take that as the answer, where the list is what is wrong.
+void ReportNoRecords(std::ostream& err) {
+    const std::string list = ExtractFileDir(Application->ExeName()) + "/data/KEN_ALL.CSV";
+    Report(err) << "ファイル「" << PrintableLine(list, TextCoding::Utf8)
+                << "」に郵便番号のデータが1件もありません。"
+                   "日本郵便の全国一括データ KEN_ALL.CSV を置き直してください\n";
+}
+
+// The store split into its cache as the window splits it; false once a
+// failure has been reported.
+bool Split(SearchProgram& store, const ErrorStreamPresenter& presenter, std::ostream& err,
+           AnsiString& prefectures) {
+    prefectures = store.BuildPrefectureFiles();
+    if (presenter.failed) {
+        return false;
+    }
+    if (prefectures.empty()) {
+        ReportNoRecords(err);
+        return false;
+    }
+    return true;
+}
+
 // Where a code came from, for the reports: "3 行目" or "引数 2".
 std::string Where(int number, bool fromArguments) {
     return fromArguments ? "引数 " + std::to_string(number) : std::to_string(number) + " 行目";
@@ -210,16 +235,37 @@ class ProgressLine {
     bool shown_ = false;
 };
 
-// The code lookup, first straight from the store; once a run has asked for
-// more than a few codes, from an index built once from the store's split.
+// The code lookup. The first few codes of a run are answered straight from the
+// list, which writes no cache; past them the store is split and the codes
+// answered from an index built once from its cache.
 class AddressFinder {
   public:
-    explicit AddressFinder(SearchProgram& store) : store_(store) {}
+    AddressFinder(SearchProgram& store, const ErrorStreamPresenter& presenter, std::ostream& err)
+        : store_(store), presenter_(presenter), err_(err) {}
 
-    // The store's answer; a failure is reported as the store reports its own.
-    AnsiString Addresses(const AnsiString& code) {
-        if (!index_ && ++asked_ <= kStraightLookups) {
-            return store_.GetAddresses(code);
+    // Looks the codes up in one walk of the list when they are few, else
+    // splits; false once a failure has been reported. Also for no code: the
+    // list's failures are reported as the split reports them.
+    bool Prepare(const std::vector<AnsiString>& codes) {
+        if (codes.size() <= kStraightCodes && Straight(codes)) {
+            return !failed_;
+        }
+        return SplitStore();
+    }
+
+    // The store's answer; std::nullopt once a failure has been reported.
+    std::optional<AnsiString> Addresses(const AnsiString& code) {
+        if (const auto known = known_.find(code); known != known_.end()) {
+            return Known(known->second);
+        }
+        if (!split_ && walks_ < kStraightWalks && Straight({code})) {
+            if (failed_) {
+                return std::nullopt;
+            }
+            return Known(known_.at(code));
+        }
+        if (!split_ && !SplitStore()) {
+            return std::nullopt;
         }
         try {
             if (!index_) {
@@ -228,25 +274,99 @@ class AddressFinder {
             return index_->Addresses(code);
         } catch (const Exception& e) {
             ShowFatalError(e, 0);
-            return NoResult();
+            return std::nullopt;
         }
     }
 
   private:
-    // Each straight lookup reads a prefecture file; past this many, one pass
-    // over all of them costs less.
-    static constexpr int kStraightLookups = 8;
+    struct Answer {
+        AnsiString addresses;
+        std::exception_ptr failure;
+    };
+
+    // One walk of the list answers a code for about a quarter of what the split
+    // with its index costs. A second code read from input says that more may
+    // come (a pipe, a coprocess): the split answers each of them for far less.
+    // Codes given as arguments are all known at once and share one walk.
+    static constexpr int kStraightWalks = 1;
+    static constexpr std::size_t kStraightCodes = 16;
+
+    bool SplitStore() {
+        split_ = true;
+        failed_ = !Split(store_, presenter_, err_, prefectures_);
+        return !failed_;
+    }
+
+    // False where the store leaves the list to the split; else the answers
+    // are in known_, or failed_ says that a failure has been reported.
+    bool Straight(const std::vector<AnsiString>& codes) {
+        ++walks_;
+        const SearchProgram::StraightAnswers answers = store_.GetAddressesStraight(codes);
+        if (!answers.answered) {
+            return false;
+        }
+        failed_ = presenter_.failed;
+        if (!failed_ && answers.prefectures.empty()) {
+            ReportNoRecords(err_);
+            failed_ = true;
+        }
+        if (failed_) {
+            return true;
+        }
+        for (std::size_t i = 0; i < answers.addresses.size(); ++i) {
+            known_.insert({codes[i], {answers.addresses[i], answers.failures[i]}});
+        }
+        return true;
+    }
+
+    std::optional<AnsiString> Known(const Answer& answer) const {
+        if (answer.failure) {
+            try {
+                std::rethrow_exception(answer.failure);
+            } catch (const std::exception& e) {
+                ShowFatalError(e, 0);
+            }
+            return std::nullopt;
+        }
+        return answer.addresses;
+    }
 
     SearchProgram& store_;
+    const ErrorStreamPresenter& presenter_;
+    std::ostream& err_;
+    AnsiString prefectures_;
+    std::map<AnsiString, Answer> known_;
     std::unique_ptr<CodeIndex> index_;
-    int asked_ = 0;
+    bool split_ = false;
+    bool failed_ = false;
+    int walks_ = 0;
 };
 
 class CodeRun {
   public:
     CodeRun(SearchProgram& store, const ErrorStreamPresenter& presenter, TextCoding output,
             LookupStreams& streams)
-        : finder_(store), presenter_(presenter), output_(output), streams_(streams) {}
+        : finder_(store, presenter, streams.err),
+          presenter_(presenter),
+          output_(output),
+          streams_(streams) {}
+
+    // Prepares the lookup of the codes given as arguments; false once a
+    // failure has been reported.
+    bool Prepare(const std::vector<std::string>& operands) {
+        std::vector<AnsiString> codes;
+        for (const std::string& operand : operands) {
+            if (const auto text = DecodeInputLine(operand, TextCoding::Utf8)) {
+                if (const auto code = NormalizeCode(*text)) {
+                    codes.push_back(*code);
+                }
+            }
+        }
+        return finder_.Prepare(codes);
+    }
+    // At the end of a run: the list is checked as the split checks it, when
+    // no code has been looked up; false once a failure has been reported.
+    bool Finish() { return asked_ || finder_.Prepare({}); }
 
     // Looks up one line or argument, written in the coding `input`; false
     // once a data error ends the run.
@@ -267,10 +387,12 @@ class CodeRun {
                 << "「" << PrintableLine(bytes, input) << "」は7桁の郵便番号ではありません\n";
             return true;
         }
-        const AnsiString found = finder_.Addresses(*code);
-        if (presenter_.failed) {
+        asked_ = true;
+        const std::optional<AnsiString> answer = finder_.Addresses(*code);
+        if (!answer || presenter_.failed) {
             return false;
         }
+        const AnsiString& found = *answer;
         if (found == NoResult()) {
             Problem(number, fromArguments) << *code << ": 該当するデータが見つかりませんでした！\n";
             return true;
@@ -330,12 +452,16 @@ class CodeRun {
     std::string lines_;
     LookupStreams& streams_;
     bool allFound_ = true;
+    bool asked_ = false;
 };
 
 int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, const Options& options,
                 LookupStreams& streams) {
     CodeRun run(store, presenter, options.coding, streams);
     if (!options.operands.empty()) {
+        if (!run.Prepare(options.operands)) {
+            return kUsageOrDataError;
+        }
         // Arguments come from the shell, in its UTF-8.
         for (std::size_t i = 0; i < options.operands.size(); ++i) {
             if (!run.Take(options.operands[i], TextCoding::Utf8, static_cast<int>(i + 1), true)) {
@@ -372,6 +498,9 @@ int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, con
         progress.Show(number);
     }
     progress.Finish(number);
+    if (!run.Finish()) {
+        return kUsageOrDataError;
+    }
     return run.AllFound() ? kAllFound : kSomeNotFound;
 }
 
@@ -455,19 +584,15 @@ int RunLookup(const std::vector<std::string>& args, LookupStreams& streams) {
     if (presenter->failed) {
         return kUsageOrDataError;
     }
-    const AnsiString prefectures = store.BuildPrefectureFiles();
-    if (presenter->failed) {
+    if (!options->address) {
+        // A run that answers straight from the list leaves the cache of a
+        // window on the same folder alone.
+        store.TouchCacheOnlyWhenSplit();
+        return LookUpCodes(store, *presenter, *options, streams);
+    }
+    AnsiString prefectures;
+    if (!Split(store, *presenter, streams.err, prefectures)) {
         return kUsageOrDataError;
     }
-    if (prefectures.empty()) {
-        // Every code would be "not found": a script would take that as the
-        // answer, where the list is what is wrong.
-        const std::string list = ExtractFileDir(Application->ExeName()) + "/data/KEN_ALL.CSV";
-        Report(streams.err) << "ファイル「" << PrintableLine(list, TextCoding::Utf8)
-                            << "」に郵便番号のデータが1件もありません。"
-                               "日本郵便の全国一括データ KEN_ALL.CSV を置き直してください\n";
-        return kUsageOrDataError;
-    }
-    return options->address ? LookUpAddress(store, prefectures, *presenter, *options, streams)
-                            : LookUpCodes(store, *presenter, *options, streams);
+    return LookUpAddress(store, prefectures, *presenter, *options, streams);
 }

@@ -5,20 +5,28 @@
 // could go wrong.
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <type_traits>
 
 #include "FuzzSupport.h"
 #include "platform/StringList.h"
 
 namespace {
 
-bool IsBlank(char16_t c) {
-    return c >= 0x01 && c <= 0x20;
+template <class Char>
+bool IsBlank(Char c) {
+    const auto unit = static_cast<std::make_unsigned_t<Char>>(c);
+    return unit >= 0x01 && unit <= 0x20;
 }
 
-std::vector<std::u16string> ReferenceSplit(std::u16string_view line) {
-    std::vector<std::u16string> fields;
+template <class Char>
+std::vector<std::basic_string<Char>> ReferenceSplit(std::basic_string_view<Char> line) {
+    constexpr Char kQuote = Char('"');
+    constexpr Char kComma = Char(',');
+    std::vector<std::basic_string<Char>> fields;
     const std::size_t n = line.size();
     std::size_t i = 0;
     auto skipBlanks = [&] {
@@ -28,14 +36,14 @@ std::vector<std::u16string> ReferenceSplit(std::u16string_view line) {
     };
     skipBlanks();
     while (i < n) {
-        std::u16string field;
-        if (line[i] == u'"') {
+        std::basic_string<Char> field;
+        if (line[i] == kQuote) {
             ++i;
             while (i < n) {
-                if (line[i] != u'"') {
+                if (line[i] != kQuote) {
                     field += line[i++];
-                } else if (i + 1 < n && line[i + 1] == u'"') {
-                    field += u'"';
+                } else if (i + 1 < n && line[i + 1] == kQuote) {
+                    field += kQuote;
                     i += 2;
                 } else {
                     ++i;
@@ -43,13 +51,13 @@ std::vector<std::u16string> ReferenceSplit(std::u16string_view line) {
                 }
             }
         } else {
-            while (i < n && !IsBlank(line[i]) && line[i] != u',') {
+            while (i < n && !IsBlank(line[i]) && line[i] != kComma) {
                 field += line[i++];
             }
         }
         fields.push_back(field);
         skipBlanks();
-        if (i < n && line[i] == u',') {
+        if (i < n && line[i] == kComma) {
             if (i == n - 1) {
                 fields.emplace_back();
             }
@@ -64,7 +72,7 @@ std::vector<std::u16string> ReferenceSplit(std::u16string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::u16string line = fuzz_support::Utf16Units(fuzz_support::Bytes(data, size));
-    const std::vector<std::u16string> expected = ReferenceSplit(line);
+    const std::vector<std::u16string> expected = ReferenceSplit(std::u16string_view(line));
 
     TStringList fresh;
     fresh.SetCommaText(line);
@@ -84,6 +92,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto kept = std::min(expected.size(), static_cast<std::size_t>(most));
         FUZZ_CHECK(fuzz_support::Items(reused) ==
                    std::vector<std::u16string>(expected.begin(), expected.begin() + kept));
+    }
+
+    // The same rules on the bytes of a list line, where a line in the plain
+    // form of Japan Post's lists takes a shorter way.
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::vector<std::string> expectedBytes = ReferenceSplit(std::string_view(bytes));
+    static AnsiFieldList reusedBytes;
+    for (const int most : {INT_MAX, 0, 1, 9, static_cast<int>(size % 16)}) {
+        reusedBytes.SetCommaText(bytes, most);
+        const auto kept = std::min(expectedBytes.size(), static_cast<std::size_t>(most));
+        FUZZ_CHECK(reusedBytes.Count() == static_cast<int>(kept));
+        for (std::size_t i = 0; i < kept; ++i) {
+            FUZZ_CHECK(reusedBytes.Strings(static_cast<int>(i)) == expectedBytes[i]);
+        }
     }
     return 0;
 }

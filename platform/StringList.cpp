@@ -890,7 +890,50 @@ void AnsiFieldList::AppendCopied(int index, const char* p, std::size_t n) {
     Copy(index).append(p, n);
 }
 
+// The fields of a line as Japan Post writes its lists (each field quoted
+// without a quote inside, or plain, with a comma and nothing else between
+// them) cut in one pass; false, with the fields left to the full split, for
+// any other line.
+bool AnsiFieldList::SetPlainCommaText(std::string_view line, int maxFields) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    if (p < end && IsBlank(*p)) {
+        return false;
+    }
+    int count = 0;
+    while (p < end && count < maxFields) {
+        const bool quoted = *p == '"';
+        const char* const start = quoted ? p + 1 : p;
+        p = quoted ? FindQuote(start, end) : FindPlainEnd(p, end);
+        if (quoted && p == end) {
+            return false;  // no closing quote
+        }
+        if (static_cast<std::size_t>(count) == fields_.size()) {
+            fields_.emplace_back();
+        }
+        fields_[static_cast<std::size_t>(count++)] =
+            Field{std::string_view(start, static_cast<std::size_t>(p - start)), false};
+        if (quoted) {
+            ++p;  // the closing quote
+        }
+        if (p == end) {
+            break;
+        }
+        // A comma, then the start of a further field: a blank, a comma that
+        // ends the line or a quote after a closing one is the full split's.
+        if (*p != ',' || p + 1 == end || IsBlank(p[1])) {
+            return false;
+        }
+        ++p;
+    }
+    count_ = count;
+    return true;
+}
+
 void AnsiFieldList::SetCommaText(std::string_view line, int maxFields) {
+    if (SetPlainCommaText(line, maxFields)) {
+        return;
+    }
     struct Sink {
         AnsiFieldList& list;
         int count = 0;

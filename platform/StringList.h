@@ -169,6 +169,9 @@ class AnsiFieldList {
         bool copied = false;     // the field is copies_[index]
     };
 
+    // The split of a line in the plain form of Japan Post's lists; false for
+    // any other line, which the full split then cuts.
+    bool SetPlainCommaText(std::string_view line, int maxFields);
     // Appends a run of the line to field `index`, which holds more than one.
     void AppendCopied(int index, const char* p, std::size_t n);
     std::string& Copy(int index);

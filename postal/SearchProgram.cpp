@@ -1,13 +1,18 @@
 #include "SearchProgram.h"
 
+#include <linux/limits.h>
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "postal/CacheRecords.h"
@@ -161,6 +166,8 @@ class ListLineFields {
 
     // Throws the list's index failure for a field the line lacks.
     std::string_view Field(int index) const { return ansi_.Strings(index); }
+    // Whether the line has every field that its record takes.
+    bool HasRecord() const { return ansi_.Count() > kListTown; }
 
     // Adds the line's prefecture file record to `records`: the code, the city
     // and the town area, whose "以下に掲載がない場合" reads "以下に登録がない場合".
@@ -183,10 +190,12 @@ class ListLineFields {
                 record_ += replaced;
             }
             if (records.TryAddAnsi(record_)) {
+                recordAsBytes_ = true;
                 return;
             }
             FromWide(AnsiToWide(line_));
         }
+        recordAsBytes_ = false;
         std::u16string wideTown = wide_.Strings(kListTown);
         ReplaceAll(wideTown, kUnlisted, kUnregistered);
         wideRecord_ = wide_.Strings(kListCode);
@@ -197,14 +206,168 @@ class ListLineFields {
         records.Add(wideRecord_);
     }
 
+    // The last record added, as its prefecture file holds it: a record kept
+    // as text is saved in its code page 932 form.
+    std::string_view SavedRecord() {
+        if (!recordAsBytes_) {
+            WideToAnsiInto(wideRecord_, record_);
+        }
+        return record_;
+    }
+
   private:
     std::string_view line_;
     AnsiFieldList ansi_;
     TStringList wide_;
     bool ownBytes_ = false;
+    bool recordAsBytes_ = false;
     AnsiString record_;
     std::u16string wideRecord_;
 };
+
+// The split's walk of the list: each line is cut into `fields` and handed to
+// `take`. A list still in its file is walked line by line as bytes; one that
+// was decoded already (or came with a byte-order mark) item by item. A failure
+// names the list's line.
+template <class Take>
+void WalkList(const TStringList& list, ListLineFields& fields, ListStamp* stamp, Take take) {
+    int line = 0;
+    try {
+        const bool walked = list.ForEachAnsiLine(
+            [&](std::string_view bytes) {
+                ++line;
+                if (stamp != nullptr) {
+                    stamp->AddAnsi(bytes);
+                }
+                fields.FromAnsi(bytes);
+                take();
+            },
+            kLongestListLine,
+            [&] {
+                ++line;
+                ThrowLineTooLong();
+            });
+        for (int i = 0; !walked && i < list.Count(); ++i) {
+            line = i + 1;
+            const std::u16string& item = list.Strings(i);
+            if (item.size() > kLongestListLine) {
+                ThrowLineTooLong();
+            }
+            if (stamp != nullptr) {
+                stamp->AddWide(item);
+            }
+            fields.FromWide(item);
+            take();
+        }
+    } catch (const EStringListError& e) {
+        throw OnListLine(line, e);
+    }
+}
+
+// The prefectures' runs as the split meets them, line after line: a run is
+// the lines of one prefecture in a row, with the lowest and highest of their
+// codes (compared as the lookup compares them).
+class PrefectureRuns {
+  public:
+    // Takes the line in `fields`; calls `runEnded` first when the line starts
+    // a new run after another.
+    template <class RunEnded>
+    void Take(const ListLineFields& fields, RunEnded runEnded) {
+        const std::string_view prefecture = fields.Field(kListPrefecture);
+        if (prefecture != current_) {
+            if (!first_) {
+                runEnded();
+                lowest_.clear();
+                highest_.clear();
+            }
+            current_ = prefecture;
+            names_ += current_;
+            names_ += '\n';
+        }
+        first_ = false;
+        const std::string_view code = fields.Field(kListCode);
+        if (lowest_.empty() && highest_.empty()) {
+            lowest_ = code;
+            highest_ = code;
+        } else {
+            if (CompareAnsi(lowest_, code) > 0) {
+                lowest_ = code;
+            }
+            if (CompareAnsi(highest_, code) < 0) {
+                highest_ = code;
+            }
+        }
+    }
+
+    // The prefecture of the run.
+    const AnsiString& Current() const { return current_; }
+    // The run's line of the store's index.
+    std::u16string IndexLine() const {
+        return AnsiToWide(lowest_ + "," + highest_ + "," + current_);
+    }
+    // The prefectures in list order, each followed by "\n".
+    const AnsiString& Names() const { return names_; }
+
+  private:
+    AnsiString lowest_;
+    AnsiString highest_;
+    AnsiString current_;
+    AnsiString names_;
+    bool first_ = true;
+};
+
+// The code lookup's walk of the index: calls `file(prefecture)` for each line
+// whose range holds the code, in index order.
+template <class File>
+void ForEachLineHolding(const TStringList& index, const AnsiString& code, File file) {
+    TStringList indexFields;
+    AnsiString prefecture;
+    for (int i = 0; i < index.Count(); ++i) {
+        indexFields.SetCommaText(index.Strings(i));
+        if (CompareAnsi(code, WideToAnsi(indexFields.Strings(kIndexLowest))) < 0 ||
+            CompareAnsi(code, WideToAnsi(indexFields.Strings(kIndexHighest))) > 0) {
+            continue;
+        }
+        WideToAnsiInto(indexFields.Strings(kIndexPrefecture), prefecture);
+        file(prefecture);
+    }
+}
+
+// The hits of the code lookup, joined by "\r\n".
+class Hits {
+  public:
+    // Adds the record's address when it has the code.
+    void Take(RecordFields& record, const AnsiString& code, const AnsiString& prefecture) {
+        if (record.Field(kRecordCode) != code) {
+            return;
+        }
+        // Both fields are read before anything is written, so a record too
+        // short to read leaves no half address behind.
+        const std::string_view city = record.Field(kRecordCity);
+        const std::string_view town = record.Field(kRecordTown);
+        if (written_) {
+            text_ += "\r\n";
+        }
+        written_ = true;
+        text_ += prefecture;
+        text_ += city;
+        text_ += town;
+    }
+    const AnsiString& Text() const { return text_; }
+
+  private:
+    AnsiString text_;
+    bool written_ = false;
+};
+
+bool IsDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The longest file name the split can save; a longer one fails there.
+constexpr std::size_t kLongestFileName = NAME_MAX;
+constexpr std::size_t kLongestPath = PATH_MAX;
 
 }  // namespace
 
@@ -236,7 +399,7 @@ SearchProgram::~SearchProgram() {
 
 void SearchProgram::EndCache() noexcept {
     // Without a folder of our own there is nothing to remove.
-    if (std::exchange(ended_, true) || appPath_.empty()) {
+    if (std::exchange(ended_, true) || appPath_.empty() || (touchOnlyWhenSplit_ && !split_)) {
         return;
     }
     // The cache is shared by every copy running on this list: the last one to
@@ -248,12 +411,9 @@ void SearchProgram::EndCache() noexcept {
 }
 
 AnsiString SearchProgram::BuildPrefectureFiles() {
+    split_ = true;
     ListLineFields fields;
-    AnsiString lowest;
-    AnsiString highest;
-    AnsiString current;
-    AnsiString names;
-    auto addIndexLine = [&] { PrefIndex.Add(AnsiToWide(lowest + "," + highest + "," + current)); };
+    PrefectureRuns runs;
     ListStamp stamp;
     bool building = false;
     try {
@@ -275,67 +435,16 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             if (unclaimed) {
                 std::rethrow_exception(unclaimed);
             }
-            PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(appPath_, current));
+            PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(appPath_, runs.Current()));
         };
-        bool firstLine = true;
-        auto splitLine = [&] {
-            const std::string_view prefecture = fields.Field(kListPrefecture);
-            if (prefecture != current) {
-                if (!firstLine) {
-                    save();
-                    PrefRecords.Clear();
-                    addIndexLine();
-                    lowest.clear();
-                    highest.clear();
-                }
-                current = prefecture;
-                names += current;
-                names += '\n';
-            }
-            firstLine = false;
-            const std::string_view code = fields.Field(kListCode);
-            if (lowest.empty() && highest.empty()) {
-                lowest = code;
-                highest = code;
-            } else {
-                if (CompareAnsi(lowest, code) > 0) {
-                    lowest = code;
-                }
-                if (CompareAnsi(highest, code) < 0) {
-                    highest = code;
-                }
-            }
+        WalkList(AllRecords, fields, &stamp, [&] {
+            runs.Take(fields, [&] {
+                save();
+                PrefRecords.Clear();
+                PrefIndex.Add(runs.IndexLine());
+            });
             fields.AddRecord(PrefRecords);
-        };
-        // A list still in its file is walked line by line as bytes; one that
-        // was decoded already (or came with a byte-order mark) item by item.
-        int line = 0;
-        try {
-            const bool walked = AllRecords.ForEachAnsiLine(
-                [&](std::string_view bytes) {
-                    ++line;
-                    stamp.AddAnsi(bytes);
-                    fields.FromAnsi(bytes);
-                    splitLine();
-                },
-                kLongestListLine,
-                [&] {
-                    ++line;
-                    ThrowLineTooLong();
-                });
-            for (int i = 0; !walked && i < AllRecords.Count(); ++i) {
-                line = i + 1;
-                const std::u16string& item = AllRecords.Strings(i);
-                if (item.size() > kLongestListLine) {
-                    ThrowLineTooLong();
-                }
-                stamp.AddWide(item);
-                fields.FromWide(item);
-                splitLine();
-            }
-        } catch (const EStringListError& e) {
-            throw OnListLine(line, e);
-        }
+        });
         save();
         if (building) {
             cache_.Settle(stamp.Text());
@@ -346,8 +455,115 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
         cache_.Abandon();
         ShowFatalError(e, 0);
     }
-    addIndexLine();
-    return names;
+    PrefIndex.Add(runs.IndexLine());
+    return runs.Names();
+}
+
+SearchProgram::StraightAnswers SearchProgram::GetAddressesStraight(
+    const std::vector<AnsiString>& codes) {
+    StraightAnswers answers;
+    // Each cache file the split would write, by its path: the records of the
+    // last run saved there that carry an asked code, by code, in file order.
+    using FileHits = std::map<AnsiString, std::vector<AnsiString>, std::less<>>;
+    std::map<std::string, FileHits> files;
+    const std::set<AnsiString, std::less<>> asked(codes.begin(), codes.end());
+    TStringList index;
+    // Where the split would fail to save, or the lookup would read a file
+    // that no run saved, the store's own way gives the answer.
+    bool odd = false;
+    PrefectureRuns runs;
+    try {
+        if (appPath_.empty()) {
+            return answers;
+        }
+        ListLineFields fields;
+        TStringList record;
+        RecordFields recordFields;
+        FileHits runHits;
+        const auto save = [&] {
+            const AnsiString& name = runs.Current();
+            std::string path;
+            try {
+                path = PrefectureFile<EFCreateError>(appPath_, name);
+            } catch (const EFCreateError&) {
+                odd = true;
+            }
+            if (WideToUtf8(AnsiToWide(name)).size() + 4 > kLongestFileName ||
+                path.size() >= kLongestPath) {
+                odd = true;
+            }
+            files[path] = std::move(runHits);
+            runHits.clear();
+        };
+        WalkList(AllRecords, fields, nullptr, [&] {
+            runs.Take(fields, [&] {
+                save();
+                index.Add(runs.IndexLine());
+            });
+            // A code of digits alone starts its record, and is its record's
+            // code: a record of no asked code need not be made.
+            const std::string_view listCode = fields.Field(kListCode);
+            if (fields.HasRecord() && IsDigits(listCode) && asked.find(listCode) == asked.end()) {
+                return;
+            }
+            record.Clear();
+            fields.AddRecord(record);
+            const std::string_view saved = fields.SavedRecord();
+            recordFields.FromAnsi(saved);
+            const std::string_view code = recordFields.Field(kRecordCode);
+            if (asked.find(code) != asked.end()) {
+                runHits[AnsiString(code)].emplace_back(saved);
+            }
+        });
+        save();
+        index.Add(runs.IndexLine());
+    } catch (const Exception& e) {
+        // The split would have failed at the odd file's save already.
+        if (odd) {
+            return answers;
+        }
+        answers.prefectures = runs.Names();
+        ShowFatalError(e, 0);
+        answers.answered = true;
+        return answers;
+    }
+    if (odd) {
+        return answers;
+    }
+    answers.prefectures = runs.Names();
+    RecordFields recordFields;
+    for (const AnsiString& code : codes) {
+        Hits hits;
+        AnsiString officeLines;
+        std::exception_ptr failure;
+        try {
+            ForEachLineHolding(index, code, [&](const AnsiString& prefecture) {
+                const auto file = files.find(PrefectureFile<EFOpenError>(appPath_, prefecture));
+                if (file == files.end()) {
+                    odd = true;
+                    throw EFOpenError(u"");
+                }
+                const auto found = file->second.find(code);
+                if (found == file->second.end()) {
+                    return;
+                }
+                for (const AnsiString& saved : found->second) {
+                    recordFields.FromAnsi(saved);
+                    hits.Take(recordFields, code, prefecture);
+                }
+            });
+            officeLines = Offices.Lines(code);
+        } catch (const Exception&) {
+            if (odd) {
+                return answers;
+            }
+            failure = std::current_exception();
+        }
+        answers.addresses.push_back(CodeAnswer(hits.Text(), officeLines));
+        answers.failures.push_back(failure);
+    }
+    answers.answered = true;
+    return answers;
 }
 
 AnsiString SearchProgram::GetCities(AnsiString prefecture) {
@@ -412,43 +628,20 @@ AnsiString SearchProgram::GetPostalCode(AnsiString city, AnsiString town) {
 }
 
 AnsiString SearchProgram::GetAddresses(AnsiString code) {
-    TStringList indexFields;
     RecordFields recordFields;
-    AnsiString result;
+    Hits hits;
     AnsiString officeLines;
-    bool hitWritten = false;
     try {
-        AnsiString prefecture;
-        for (int i = 0; i < PrefIndex.Count(); ++i) {
-            indexFields.SetCommaText(PrefIndex.Strings(i));
-            if (CompareAnsi(code, WideToAnsi(indexFields.Strings(kIndexLowest))) < 0 ||
-                CompareAnsi(code, WideToAnsi(indexFields.Strings(kIndexHighest))) > 0) {
-                continue;
-            }
-            WideToAnsiInto(indexFields.Strings(kIndexPrefecture), prefecture);
+        ForEachLineHolding(PrefIndex, code, [&](const AnsiString& prefecture) {
             PrefRecords.LoadFromFile(PrefectureFile<EFOpenError>(appPath_, prefecture));
-            ForEachRecord(PrefRecords, recordFields, [&](RecordFields& record) {
-                if (record.Field(kRecordCode) != code) {
-                    return;
-                }
-                // Both fields are read before anything is written, so a record
-                // too short to read leaves no half address behind.
-                const std::string_view city = record.Field(kRecordCity);
-                const std::string_view town = record.Field(kRecordTown);
-                if (hitWritten) {
-                    result += "\r\n";
-                }
-                hitWritten = true;
-                result += prefecture;
-                result += city;
-                result += town;
-            });
-        }
+            ForEachRecord(PrefRecords, recordFields,
+                          [&](RecordFields& record) { hits.Take(record, code, prefecture); });
+        });
         officeLines = Offices.Lines(code);
     } catch (const Exception& e) {
         ShowFatalError(e, OwnerHandle);
     }
-    return CodeAnswer(result, officeLines);
+    return CodeAnswer(hits.Text(), officeLines);
 }
 
 const AnsiString& NoResult() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/AnsiString.h"
 #include "platform/Application.h"
@@ -38,6 +40,27 @@ class SearchProgram {
     // offices with it (CodeAnswer), or "該当なし！".
     AnsiString GetAddresses(AnsiString code);
 
+    // The code lookup without the cache, for a few codes: one walk of the
+    // list as BuildPrefectureFiles makes it, keeping only the records of the
+    // asked codes, then GetAddresses on what the files would hold.
+    struct StraightAnswers {
+        // False where the list is too odd to answer so (a prefecture name the
+        // split cannot save, an index line naming no file it saved): split.
+        bool answered = false;
+        // What BuildPrefectureFiles returns.
+        AnsiString prefectures;
+        // Per code, what GetAddresses returns and what it would raise on its
+        // way (shown through ShowFatalError there); empty after a failure of
+        // the walk, which is shown as the split shows it.
+        std::vector<AnsiString> addresses;
+        std::vector<std::exception_ptr> failures;
+    };
+    StraightAnswers GetAddressesStraight(const std::vector<AnsiString>& codes);
+
+    // From now on the end of the store leaves the cache alone unless it
+    // was split: a store answering straight neither creates nor removes it.
+    void TouchCacheOnlyWhenSplit() noexcept { touchOnlyWhenSplit_ = true; }
+
     WindowHandle OwnerHandle;
     // The program's folder in its ANSI form, for showing; the files are
     // reached through AppPath, which no conversion has touched.
@@ -69,6 +92,8 @@ class SearchProgram {
     // from the same folder on the same list, from the split to the end.
     CacheClaim cache_;
     bool ended_ = false;
+    bool split_ = false;
+    bool touchOnlyWhenSplit_ = false;
     std::function<void(const std::u16string&)> cacheLeft_;
 };
 

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake git python3
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
     fonts-ipafont-gothic
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev time
     clang clang-format libclang-rt-14-dev
     xvfb xauth
     desktop-file-utils appstream libglib2.0-bin xdotool x11-utils imagemagick openbox xclip

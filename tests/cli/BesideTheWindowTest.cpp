@@ -68,6 +68,13 @@ std::string Companion(const fs::path& folder) {
     return "'" + program.string() + "' ";
 }
 
+// The command given three codes, one a line, as a run that goes on to the
+// cache: a code or two are answered straight from the list.
+std::string WithCodes(const std::string& command, const std::string& a, const std::string& b,
+                      const std::string& c) {
+    return "printf '%s\\n' " + a + " " + b + " " + c + " | " + command;
+}
+
 // A window runs on one list; a newer edition replaces it; a companion started
 // then is refused and changes nothing the window answers from.
 TEST(BesideTheWindow, CompanionOnAnotherListIsRefusedAndTheWindowKeepsItsAnswers) {
@@ -78,7 +85,8 @@ TEST(BesideTheWindow, CompanionOnAnotherListIsRefusedAndTheWindowKeepsItsAnswers
     window->BuildPrefectureFiles();
 
     run.WriteList({ListLine("3994502", "長野県", "上伊那郡", "新町")});
-    const Finished refused = RunCommand(command + "3994502 2>&1");
+    const Finished refused =
+        RunCommand(WithCodes(command, "3994503", "3994504", "3994502") + "2>&1");
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.out.find("別の KEN_ALL.CSV"), std::string::npos) << refused.out;
     EXPECT_EQ(testing_support::U(window->GetAddresses("3994501")), "長野県上伊那郡旧町");
@@ -96,9 +104,11 @@ TEST(BesideTheWindow, CompanionThatCannotLockStopsAndLeavesTheWindowsCache) {
     auto window = std::make_unique<SearchProgram>(0);
     window->BuildPrefectureFiles();
 
-    const Finished refused =
-        RunCommand("LD_PRELOAD='" NUPIKA_NO_LOCKS "' ASAN_OPTIONS=verify_asan_link_order=0 " +
-                   command + "1000001 2>&1");
+    const Finished refused = RunCommand(
+        WithCodes(
+            "LD_PRELOAD='" NUPIKA_NO_LOCKS "' ASAN_OPTIONS=verify_asan_link_order=0 " + command,
+            "1000002", "1000003", "1000001") +
+        "2>&1");
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.out.find("ロックできません（No locks available）"), std::string::npos)
         << refused.out;
@@ -131,7 +141,9 @@ TEST(BesideTheWindow, CompanionInAFolderThatCodePage932CannotNameStaysInIt) {
 // status stays what the lookups made it.
 TEST(BesideTheWindow, CompanionSaysWhenItsCacheCannotBeRemoved) {
     RunFolder run;
-    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北"),
+                   ListLine("0600002", "北海道", "札幌市", "南"),
+                   ListLine("0600003", "北海道", "札幌市", "東")});
     const std::string command = Companion(run.Root());
     // Left by someone else, inside the cache folder, and not removable.
     const fs::path stuck = run.Cache() / "stuck";
@@ -142,13 +154,40 @@ TEST(BesideTheWindow, CompanionSaysWhenItsCacheCannotBeRemoved) {
     // permissions.
     const std::string asUser =
         ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search,-fowner " : "";
-    const Finished ended = RunCommand(asUser + command + "0600001 2>&1 >/dev/null");
+    const Finished ended = RunCommand(WithCodes(asUser + command, "0600001", "0600002", "0600003") +
+                                      "2>&1 >/dev/null");
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.out,
               "nupika-lookup: フォルダー「" + run.Cache().string() +
                   "」を削除できません（Permission denied）。"
                   "ほかのヌピカが動いていなければ、このフォルダーは削除してかまいません\n");
     fs::permissions(stuck, fs::perms::owner_all);
+}
+
+// A code or two are answered from the list itself: the cache folder is
+// neither made nor removed, so a data folder the companion cannot write into
+// does not stop it, and a cache that someone left there stays as it is.
+TEST(BesideTheWindow, ASingleCodeNeitherMakesNorRemovesTheCache) {
+    RunFolder run;
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
+    const std::string command = Companion(run.Root());
+    const std::string asUser =
+        ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search,-fowner " : "";
+    fs::permissions(run.Data(), fs::perms::owner_read | fs::perms::owner_exec);
+    const Finished readOnly = RunCommand(asUser + command + "0600001 2>&1");
+    fs::permissions(run.Data(), fs::perms::owner_all);
+    EXPECT_EQ(readOnly.status, 0) << readOnly.out;
+    EXPECT_EQ(readOnly.out, "0600001\t北海道札幌市北\n");
+    EXPECT_FALSE(fs::exists(run.Cache()));
+
+    fs::create_directories(run.Cache());
+    testing_support::WriteFile(run.Cache() / "mine.txt", "mine");
+    for (const std::string& input : {command + "0600001", "echo 0600001 | " + command}) {
+        const Finished found = RunCommand(input + " 2>&1");
+        EXPECT_EQ(found.status, 0) << found.out;
+        EXPECT_EQ(found.out, "0600001\t北海道札幌市北\n");
+        EXPECT_EQ(testing_support::ReadFile(run.Cache() / "mine.txt"), "mine");
+    }
 }
 
 }  // namespace

@@ -172,7 +172,8 @@ TEST_F(CompanionProcess, AWriterThatWaitsGetsEachAnswerBeforeItWritesMore) {
 TEST_F(CompanionProcess, AStopSignalEndsTheWaitForInputAndTheCacheGoes) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         Companion companion(run_, {});
-        companion.Write("0640941\n");
+        // The third code goes to the cache, made for the run.
+        companion.Write("1111111\n2222222\n0640941\n");
         // Answered; the input stays open.
         companion.ReadLines(1, 2s);
         ASSERT_TRUE(fs::exists(run_.Cache()));

@@ -370,4 +370,47 @@ TEST_F(LookupCommand, LongRunsFromAPipeShowTheirProgress) {
     EXPECT_EQ(run(true), "");
 }
 
+// A code or two are answered straight from the list, more through the cache:
+// the same answers and the same failures either way, on lists of every kind.
+TEST(LookupCommandWays, FewCodesGetWhatManyCodesGet) {
+    const std::string line = ListLine("0600001", "北海道", "札幌市", "以下に掲載がない場合");
+    const std::string odd = testing_support::WithRawBytes(
+        testing_support::AnsiListLine("0600001", "北海道", "CITY"), "CITY", "\x81\x20\xFF");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } lists[] = {
+        {"cp932 lf", A(line) + "\n" + A(ListLine("0600001", "北海道", "函館市", "南")) + "\n"},
+        {"utf8 mark", "\xEF\xBB\xBF" + line + "\r\n"},
+        {"utf8 unmarked", line + "\r\n"},
+        {"no round trip", odd},
+        {"line too long",
+         A(line) + "\r\n" + A(ListLine("0600002", "北海道", "市", std::string(20000, 'x')))},
+        {"too few fields", A(line) + "\r\n01101,\"060  \",\"0600002\"\r\n"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        RunFolder run;
+        run.WriteListBytes(list.bytes);
+        const auto lookup = [](const std::vector<std::string>& args, const std::string& input) {
+            PipedText in(input);
+            std::ostringstream out;
+            std::ostringstream err;
+            LookupStreams streams{in, out, err};
+            const int status = RunLookup(args, streams);
+            return Outcome{status, out.str(), err.str()};
+        };
+        const Outcome one = lookup({"0600001"}, {});
+        const Outcome piped = lookup({}, "0600001\n");
+        const Outcome many = lookup(std::vector<std::string>(17, "0600001"), {});
+        EXPECT_EQ(one.status, many.status);
+        EXPECT_EQ(one.err, many.err);
+        EXPECT_EQ(Repeated(one.out, 17), many.out);
+        EXPECT_EQ(piped.status, one.status);
+        EXPECT_EQ(piped.out, one.out);
+        EXPECT_EQ(piped.err, one.err);
+        EXPECT_FALSE(fs::exists(run.Cache()));
+    }
+}
+
 }  // namespace

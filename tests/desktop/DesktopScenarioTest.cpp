@@ -616,13 +616,17 @@ class CacheOfAnotherCopy : public DesktopScenario {
         ASSERT_TRUE(status.has_value()) << "the second copy did not end";
     }
 
-    // Started beside the window, a companion stops with status 2 and the
-    // reason, and a second window with its box; the window then answers from
-    // its own list and ends as usual, taking the cache along.
+    // Started beside the window, a companion that goes on to the cache (its
+    // second code from input) stops with status 2 and the reason, and a second
+    // window with its box; the window then answers from its own list and ends
+    // as usual, taking the cache along.
     void LaterCopiesStop(const ProgramFolder& folder, Process& program, const std::string& window,
                          const std::string& reason, const desktop::Environment& env) const {
-        const desktop::Output looked = desktop::RunCommand(
-            {"sh", "-c", "'" + (folder.Root() / "nupika-lookup").string() + "' 0609901 2>&1"}, env);
+        const desktop::Output looked =
+            desktop::RunCommand({"sh", "-c",
+                                 "printf '0609901\\n0609902\\n' | '" +
+                                     (folder.Root() / "nupika-lookup").string() + "' 2>&1"},
+                                env);
         EXPECT_EQ(looked.status, 2);
         EXPECT_NE(looked.text.find(reason), std::string::npos) << looked.text;
         SecondWindowStops(folder, env);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -127,26 +128,66 @@ inline void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16s
     }
 }
 
+// A fresh run folder whose data/KEN_ALL.CSV holds a list, with the boxes of
+// the application recorded, for as long as it lives.
+class ListFolder {
+  public:
+    // With `offices`, an offices' list JIGYOSYO.CSV lies beside the list.
+    explicit ListFolder(std::string_view list, const char* prefix,
+                        std::optional<std::string_view> offices = std::nullopt) {
+        std::string pattern =
+            (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary folder");
+        }
+        root_ = pattern;
+        fs::create_directory(root_ / "data");
+        std::ofstream(root_ / "data" / "KEN_ALL.CSV", std::ios::binary)
+            .write(list.data(), static_cast<std::streamsize>(list.size()));
+        if (offices) {
+            std::ofstream(root_ / "data" / "JIGYOSYO.CSV", std::ios::binary)
+                .write(offices->data(), static_cast<std::streamsize>(offices->size()));
+        }
+        previous_ = Application->SetPresenter(recorder_);
+        Application->OverrideExeName((root_ / "nupika").string());
+        Application->Title = u"ヌピカ";
+        Application->ResetTerminated();
+    }
+    ~ListFolder() {
+        Application->SetPresenter(previous_);
+        Application->OverrideExeName({});
+        Application->ResetTerminated();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    ListFolder(const ListFolder&) = delete;
+    ListFolder& operator=(const ListFolder&) = delete;
+
+    const fs::path& Root() const { return root_; }
+    bool Shown() const { return !recorder_->boxes.empty(); }
+    // The boxes so far; the run folder's path reads "<run>".
+    std::vector<Box> Boxes() const {
+        std::vector<Box> boxes = recorder_->boxes;
+        for (Box& box : boxes) {
+            ReplaceAll(box.text, Utf8ToWide(root_.string()), u"<run>");
+        }
+        return boxes;
+    }
+
+  private:
+    fs::path root_;
+    std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+    std::shared_ptr<MessagePresenter> previous_;
+};
+
 }  // namespace detail
 
 // One start of a store in a fresh run folder whose data/KEN_ALL.CSV holds
 // `list`, the split by the given way, the lookups, the end of the store.
 inline Outcome Run(std::string_view list, Path path) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "nupika-split-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    const fs::path root = pattern;
-    fs::create_directory(root / "data");
-    std::ofstream(root / "data" / "KEN_ALL.CSV", std::ios::binary)
-        .write(list.data(), static_cast<std::streamsize>(list.size()));
-    const auto recorder = std::make_shared<detail::Recorder>();
-    const auto previous = Application->SetPresenter(recorder);
-    Application->OverrideExeName((root / "nupika").string());
-    Application->Title = u"ヌピカ";
-    Application->ResetTerminated();
-
+    const detail::ListFolder folder(list, "nupika-split");
+    const fs::path& root = folder.Root();
     Outcome outcome;
     {
         SearchProgram store(7);
@@ -166,16 +207,7 @@ inline Outcome Run(std::string_view list, Path path) {
         outcome.terminated = Application->Terminated();
         detail::LookUp(store, outcome.names, outcome.answers);
     }
-    outcome.boxes = recorder->boxes;
-    for (Box& box : outcome.boxes) {
-        detail::ReplaceAll(box.text, Utf8ToWide(root.string()), u"<run>");
-    }
-
-    Application->SetPresenter(previous);
-    Application->OverrideExeName({});
-    Application->ResetTerminated();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+    outcome.boxes = folder.Boxes();
     return outcome;
 }
 

@@ -1,5 +1,5 @@
-// The code index against the store's own code lookup, for every code of
-// Japan Post's lists and some of the codes between them.
+// The code index and the straight lookup against the store's own code
+// lookup, for every code of Japan Post's lists and some of the codes between them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,15 +42,25 @@ TEST(EveryCode, CodeIndexGivesTheStoresAnswerForEveryCodeOfTheRealList) {
     std::set<AnsiString> codes = CodesOf(store.AllRecords, 2);
     EXPECT_GT(codes.size(), 100000u);
     codes.merge(CodesOf(offices, 7));
-    std::size_t n = 0;
+    // Now and then the code after one, mostly one that no record carries.
+    std::vector<AnsiString> asked;
     for (const AnsiString& code : codes) {
-        ASSERT_EQ(index.Addresses(code), store.GetAddresses(code)) << code;
-        // Now and then the code after it, mostly one that no record carries.
-        if (n++ % 16 == 0) {
-            AnsiString next = code;
-            ++next.back();
-            ASSERT_EQ(index.Addresses(next), store.GetAddresses(next)) << next;
+        asked.push_back(code);
+        if (asked.size() % 17 == 1) {
+            asked.push_back(code);
+            ++asked.back().back();
         }
+    }
+    // The straight lookup answers them all from one walk of the list.
+    const SearchProgram::StraightAnswers straight = store.GetAddressesStraight(asked);
+    ASSERT_TRUE(straight.answered);
+    ASSERT_EQ(straight.addresses.size(), asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const AnsiString& code = asked[i];
+        const AnsiString stores = store.GetAddresses(code);
+        ASSERT_EQ(index.Addresses(code), stores) << code;
+        ASSERT_EQ(straight.addresses[i], stores) << code;
+        ASSERT_FALSE(straight.failures[i]) << code;
     }
     EXPECT_TRUE(run.Presenter().messages.empty());
 }

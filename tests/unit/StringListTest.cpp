@@ -47,6 +47,10 @@ TEST(StringList, FieldSplitFollowsTheCommaTextRules) {
         {u"a\tb", {u"a", u"b"}},
         {u"a\u3000b", {u"a\u3000b"}},  // the ideographic space is no blank
         {u"\"a b\" ,c", {u"a b", u"c"}},
+        {u"\"a\",\"\",b,,\"c,d\"", {u"a", u"", u"b", u"", u"c,d"}},
+        {u"\"a\",\"b\"\"\",\"c\"", {u"a", u"b\"", u"c"}},
+        {u"a,\"b\" ", {u"a", u"b"}},
+        {u"a\"b,c\"", {u"a\"b", u"c\""}},
     };
     TStringList list;
     AnsiFieldList bytes;
