@@ -475,6 +475,19 @@ TEST(HostileList, PrefectureNamesThatCannotBeOneFileOrComeOutOfOrder) {
     }
 }
 
+// Puts a folder where the list should be, holding a file of that name unless
+// it is empty.
+std::function<void(Scene&)> FolderInPlaceOfTheList(std::string file) {
+    return [file](Scene& scene) {
+        const fs::path list = scene.run.Data() / "KEN_ALL.CSV";
+        fs::remove(list);
+        fs::create_directory(list);
+        if (!file.empty()) {
+            testing_support::WriteFile(list / file, "x");
+        }
+    };
+}
+
 void NoRecordLoaded(Scene&, SearchProgram& store) {
     EXPECT_EQ(store.AllRecords.Count(), 0);
 }
@@ -494,24 +507,13 @@ TEST(HostileList, ListsAndCacheFoldersThatAreNotWhatTheySeem) {
          .list = "",
          .names = "",
          .box = {kOpenFailure},
-         .prepare =
-             [](Scene& scene) {
-                 const fs::path list = scene.run.Data() / "KEN_ALL.CSV";
-                 fs::remove(list);
-                 fs::create_directory(list);
-                 testing_support::WriteFile(list / "inside.txt", "x");
-             },
+         .prepare = FolderInPlaceOfTheList("inside.txt"),
          .check = NoRecordLoaded},
         {.what = "list that is an empty folder",
          .list = "",
          .names = "",
          .box = {kOpenFailure},
-         .prepare =
-             [](Scene& scene) {
-                 const fs::path list = scene.run.Data() / "KEN_ALL.CSV";
-                 fs::remove(list);
-                 fs::create_directory(list);
-             },
+         .prepare = FolderInPlaceOfTheList({}),
          .check = NoRecordLoaded},
         {.what = "cache folder that is a link to the sibling folder",
          .list = hokkaido,
