@@ -45,6 +45,22 @@ std::string Escaped(unsigned char byte) {
     return text;
 }
 
+// The text between the double quotes of a quoted cell, blanks around them
+// passed over; any other text as it is.
+std::u16string_view Unquoted(std::u16string_view text) {
+    std::u16string_view cell = text;
+    while (!cell.empty() && IsBlank(cell.front())) {
+        cell.remove_prefix(1);
+    }
+    while (!cell.empty() && IsBlank(cell.back())) {
+        cell.remove_suffix(1);
+    }
+    if (cell.size() >= 2 && cell.front() == u'"' && cell.back() == u'"') {
+        return cell.substr(1, cell.size() - 2);
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<std::u16string> DecodeInputLine(std::string_view bytes, TextCoding coding) {
@@ -63,8 +79,13 @@ std::optional<std::u16string> DecodeInputLine(std::string_view bytes, TextCoding
     return text;
 }
 
+std::optional<std::string> CodeOfLine(std::u16string_view text) {
+    return NormalizeCode(Unquoted(text));
+}
+
 bool IsBlankLine(std::u16string_view text) {
-    return std::all_of(text.begin(), text.end(), IsBlank);
+    const std::u16string_view cell = Unquoted(text);
+    return std::all_of(cell.begin(), cell.end(), IsBlank);
 }
 
 std::string PrintableLine(std::string_view bytes, TextCoding coding) {

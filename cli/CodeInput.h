@@ -13,8 +13,13 @@ enum class TextCoding { Utf8, Cp932 };
 // not valid in the coding: such a line is reported, never passed on.
 std::optional<std::u16string> DecodeInputLine(std::string_view bytes, TextCoding coding);
 
+// The code that a line or argument stands for: a code as NormalizeCode reads
+// one, also between double quotes, as CSV files and Japan Post's own list
+// write a cell ("452-0961", "4520961").
+std::optional<std::string> CodeOfLine(std::u16string_view text);
+
 // Whether the text is empty or blanks alone (spaces, tabs, ideographic
-// spaces), as an empty cell of a column is.
+// spaces), as an empty cell of a column is, quoted ("") or not.
 bool IsBlankLine(std::u16string_view text);
 
 // A line of input as it may be shown on a terminal (UTF-8): characters of the

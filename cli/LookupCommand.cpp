@@ -8,117 +8,13 @@
 #include <ostream>
 
 #include "CodeInput.h"
+#include "Options.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "postal/CodeIndex.h"
 #include "postal/SearchProgram.h"
 
 namespace {
-
-constexpr std::string_view kName = "nupika-lookup";
-
-constexpr std::string_view kHelp =
-    "使い方: nupika-lookup [--encoding utf-8|cp932] [郵便番号...]\n"
-    "        nupika-lookup [--encoding utf-8|cp932] --address 都道府県 市区町村 町域\n"
-    "\n"
-    "郵便番号ごとに、その番号の住所をすべて「郵便番号<タブ>住所」の形で1行に1件ずつ\n"
-    "出力します。住所はヌピカの郵便番号検索と同じものが同じ順に出ます。\n"
-    "郵便番号を引数に書かないときは、標準入力から1行に1つずつ読みます。行の終わりは\n"
-    "CR LF、LF、CR のどれでもかまいません。答えは次の行を待つ前に出力するので、1行ずつ\n"
-    "書いて答えを待つスクリプトからも使えます。\n"
-    "郵便番号は7桁の数字です。「452-0961」のようなハイフン入り、全角数字、先頭の「〒」\n"
-    "も使えます。空の行は読み飛ばします。1024 バイトを超える行は郵便番号ではないものとし、\n"
-    "はじめの部分だけを表示します。\n"
-    "\n"
-    "  --address 都道府県 市区町村 町域\n"
-    "              ヌピカの住所検索でこの3つを選んだときの郵便番号を出力します。\n"
-    "  --encoding utf-8|cp932\n"
-    "              標準入力と標準出力の文字コード。既定は utf-8。cp932 は Windows の\n"
-    "              シフトJIS です。引数とメッセージはいつも UTF-8 です。\n"
-    "  -h, --help  この説明を表示します。\n"
-    "\n"
-    "データは実行ファイルと同じフォルダーにある data/KEN_ALL.CSV です（ヌピカと同じ）。\n"
-    "そこに事業所の個別郵便番号データ data/JIGYOSYO.CSV もあれば、その番号には\n"
-    "「住所<全角空白>事業所名」の行を全国の住所の後に出力します。\n"
-    "\n"
-    "終了ステータス:\n"
-    "  0  すべての郵便番号が見つかった\n"
-    "  1  見つからない郵便番号、郵便番号でない行があった（どれも標準エラーに表示）\n"
-    "  2  使い方の誤り、データの誤り（KEN_ALL.CSV がない、データが1件もない、同じフォルダーで\n"
-    "     別の KEN_ALL.CSV を読んだヌピカが動いているなど）、または標準入力を読めなかった\n"
-    "Ctrl+C などのシグナルで止めたときも、作業用のキャッシュを消してから終わります。\n";
-
-struct Options {
-    TextCoding coding = TextCoding::Utf8;
-    bool help = false;
-    bool address = false;
-    std::vector<std::string> operands;
-};
-
-std::ostream& Report(std::ostream& err) {
-    return err << kName << ": ";
-}
-
-int UsageError(std::ostream& err, const std::string& what) {
-    Report(err) << what << "\n"
-                << "使い方は nupika-lookup --help で確かめてください\n";
-    return kUsageOrDataError;
-}
-
-std::optional<TextCoding> CodingNamed(const std::string& name) {
-    if (name == "utf-8" || name == "utf8" || name == "UTF-8") {
-        return TextCoding::Utf8;
-    }
-    if (name == "cp932" || name == "CP932") {
-        return TextCoding::Cp932;
-    }
-    return std::nullopt;
-}
-
-// Reads the options; std::nullopt after a usage error has been reported.
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::ostream& err) {
-    Options options;
-    bool operandsOnly = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (operandsOnly || arg.size() < 2 || arg[0] != '-') {
-            options.operands.push_back(arg);
-        } else if (arg == "--") {
-            operandsOnly = true;
-        } else if (arg == "-h" || arg == "--help") {
-            options.help = true;
-        } else if (arg == "--address") {
-            options.address = true;
-        } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
-            std::string name;
-            if (arg == "--encoding") {
-                if (i + 1 == args.size()) {
-                    UsageError(err, "--encoding の後に utf-8 か cp932 を書いてください");
-                    return std::nullopt;
-                }
-                name = args[++i];
-            } else {
-                name = arg.substr(arg.find('=') + 1);
-            }
-            const auto coding = CodingNamed(name);
-            if (!coding) {
-                UsageError(err, "文字コード「" + PrintableLine(name, TextCoding::Utf8) +
-                                    "」は使えません。utf-8 か cp932 を書いてください");
-                return std::nullopt;
-            }
-            options.coding = *coding;
-        } else {
-            UsageError(err,
-                       "オプション「" + PrintableLine(arg, TextCoding::Utf8) + "」はありません");
-            return std::nullopt;
-        }
-    }
-    if (options.address && options.operands.size() != 3) {
-        UsageError(err, "--address には都道府県、市区町村、町域の3つを書いてください");
-        return std::nullopt;
-    }
-    return options;
-}
 
 // The store's fatal error boxes become lines on standard error; the run ends
 // with a data error once the store has returned.
@@ -197,19 +93,25 @@ std::string Where(int number, bool fromArguments) {
     return fromArguments ? "引数 " + std::to_string(number) : std::to_string(number) + " 行目";
 }
 
+// Lines for Windows programs end as their files do.
+std::string_view LineEnd(TextCoding coding) {
+    return coding == TextCoding::Cp932 ? "\r\n" : "\n";
+}
+
 std::string Output(std::string_view ansi, TextCoding coding) {
     return coding == TextCoding::Cp932 ? std::string(ansi) : WideToUtf8(AnsiToWide(ansi));
 }
 
 // One "12345 行を処理しました" line a second once a long run from a file or
-// pipe has taken a second; on a terminal it rewrites itself.
+// pipe has taken a second; on a terminal it rewrites itself. None with
+// --quiet.
 class ProgressLine {
   public:
-    explicit ProgressLine(LookupStreams& streams)
-        : streams_(streams), next_(streams.now() + std::chrono::seconds(1)) {}
+    ProgressLine(LookupStreams& streams, bool quiet)
+        : streams_(streams), quiet_(quiet), next_(streams.now() + std::chrono::seconds(1)) {}
 
     void Show(int lines) {
-        if (streams_.inputIsTerminal) {
+        if (quiet_ || streams_.inputIsTerminal) {
             return;
         }
         const auto now = streams_.now();
@@ -223,14 +125,18 @@ class ProgressLine {
         streams_.err.flush();
     }
 
-    void Finish(int lines) {
+    // The last line says whether the input was read to its end: a run
+    // stopped by a signal or a closed output has left lines unread.
+    void Finish(int lines, bool stopped) {
         if (shown_) {
-            Report(streams_.err) << lines << " 行を処理しました（終わり）\n";
+            Report(streams_.err) << lines << " 行を処理しました"
+                                 << (stopped ? "（途中で止めました）\n" : "（終わり）\n");
         }
     }
 
   private:
     LookupStreams& streams_;
+    bool quiet_;
     std::chrono::steady_clock::time_point next_;
     bool shown_ = false;
 };
@@ -357,16 +263,17 @@ class CodeRun {
         std::vector<AnsiString> codes;
         for (const std::string& operand : operands) {
             if (const auto text = DecodeInputLine(operand, TextCoding::Utf8)) {
-                if (const auto code = NormalizeCode(*text)) {
+                if (const auto code = CodeOfLine(*text)) {
                     codes.push_back(*code);
                 }
             }
         }
+        prepared_ = true;
         return finder_.Prepare(codes);
     }
     // At the end of a run: the list is checked as the split checks it, when
     // no code has been looked up; false once a failure has been reported.
-    bool Finish() { return asked_ || finder_.Prepare({}); }
+    bool Finish() { return asked_ || prepared_ || finder_.Prepare({}); }
 
     // Looks up one line or argument, written in the coding `input`; false
     // once a data error ends the run.
@@ -378,7 +285,7 @@ class CodeRun {
                 << " として読めないバイトがあります: " << PrintableLine(bytes, input) << '\n';
             return true;
         }
-        const auto code = NormalizeCode(*text);
+        const auto code = CodeOfLine(*text);
         if (!code) {
             if (IsBlankLine(*text) && !fromArguments) {
                 return true;  // empty lines of a column are passed over
@@ -430,7 +337,7 @@ class CodeRun {
                 AnsiToWideInto(address, wide_);
                 AppendWideAsUtf8(wide_, lines_);
             }
-            lines_ += '\n';
+            lines_ += LineEnd(output_);
             if (end == AnsiString::npos) {
                 break;
             }
@@ -453,25 +360,13 @@ class CodeRun {
     LookupStreams& streams_;
     bool allFound_ = true;
     bool asked_ = false;
+    bool prepared_ = false;
 };
 
-int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, const Options& options,
-                LookupStreams& streams) {
-    CodeRun run(store, presenter, options.coding, streams);
-    if (!options.operands.empty()) {
-        if (!run.Prepare(options.operands)) {
-            return kUsageOrDataError;
-        }
-        // Arguments come from the shell, in its UTF-8.
-        for (std::size_t i = 0; i < options.operands.size(); ++i) {
-            if (!run.Take(options.operands[i], TextCoding::Utf8, static_cast<int>(i + 1), true)) {
-                return kUsageOrDataError;
-            }
-        }
-        return run.AllFound() ? kAllFound : kSomeNotFound;
-    }
-    ProgressLine progress(streams);
-    InputLines lines(streams.in);
+// Looks up each line of standard input; false once a failure has ended the
+// run.
+bool TakeInput(CodeRun& run, InputLines& lines, const Options& options, LookupStreams& streams) {
+    ProgressLine progress(streams, options.quiet);
     int number = 0;
     while (!streams.stopped() && streams.out) {
         const InputLines::Next next = lines.Read();
@@ -482,7 +377,7 @@ int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, con
             // What was not read may hold codes: the run is not complete.
             Report(streams.err) << "標準入力の " << number + 1 << " 行目を読めませんでした（"
                                 << std::strerror(lines.Error()) << "）\n";
-            return kUsageOrDataError;
+            return false;
         }
         ++number;
         std::string_view bytes = lines.Line();
@@ -493,11 +388,38 @@ int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, con
         if (lines.LeftOut() > 0) {
             run.TakeTooLong(bytes, lines.LeftOut(), options.coding, number);
         } else if (!run.Take(bytes, options.coding, number, false)) {
-            return kUsageOrDataError;
+            return false;
         }
         progress.Show(number);
     }
-    progress.Finish(number);
+    progress.Finish(number, streams.stopped() || !streams.out);
+    return true;
+}
+
+// The codes given as arguments, in their order, and standard input where "-"
+// stands or where no code is given.
+int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, const Options& options,
+                LookupStreams& streams) {
+    CodeRun run(store, presenter, options.coding, streams);
+    std::vector<std::string> operands = options.operands;
+    if (operands.empty()) {
+        operands.emplace_back(kStandardInput);
+    }
+    const bool arguments = std::any_of(operands.begin(), operands.end(),
+                                       [](const std::string& op) { return op != kStandardInput; });
+    if (arguments && !run.Prepare(operands)) {
+        return kUsageOrDataError;
+    }
+    InputLines lines(streams.in);
+    for (std::size_t i = 0; i < operands.size() && !streams.stopped(); ++i) {
+        // Arguments come from the shell, in its UTF-8.
+        const bool taken = operands[i] == kStandardInput ? TakeInput(run, lines, options, streams)
+                                                         : run.Take(operands[i], TextCoding::Utf8,
+                                                                    static_cast<int>(i + 1), true);
+        if (!taken) {
+            return kUsageOrDataError;
+        }
+    }
     if (!run.Finish()) {
         return kUsageOrDataError;
     }
@@ -557,7 +479,7 @@ int LookUpAddress(SearchProgram& store, const AnsiString& prefectures,
         Report(streams.err) << "該当するデータが見つかりませんでした！\n";
         return kSomeNotFound;
     }
-    streams.out << Output(code, options.coding) << '\n';
+    streams.out << Output(code, options.coding) << LineEnd(options.coding);
     return kAllFound;
 }
 
@@ -569,7 +491,11 @@ int RunLookup(const std::vector<std::string>& args, LookupStreams& streams) {
         return kUsageOrDataError;
     }
     if (options->help) {
-        streams.out << kHelp;
+        streams.out << HelpText();
+        return kAllFound;
+    }
+    if (options->version) {
+        streams.out << VersionLine();
         return kAllFound;
     }
     auto presenter = std::make_shared<ErrorStreamPresenter>(streams.err);

@@ -44,6 +44,12 @@ int main(int argc, char** argv) {
     // instead of killing the process, so that the store is destroyed as usual
     // and removes the cache folder when no other copy uses it; the process
     // then ends the way the signal would have ended it, as a shell expects.
+    // The handlers restart an interrupted read(2), so a signal alone would
+    // not end a wait for input: the wait watches the stop pipe beside
+    // standard input (DescriptorInput) and ends when a byte comes in it. A
+    // closed output pipe fails the next write, which ends the loop too.
+    // Where no pipe could be made no handler is set, and a signal ends the
+    // process at once.
     StopSignals stopSignals({SIGINT, SIGTERM, SIGHUP, SIGPIPE});
     const int status = Run(argc, argv, stopSignals);
     stopSignals.EndAsSignalled();

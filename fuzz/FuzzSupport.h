@@ -3,8 +3,6 @@
 // Shared by the fuzz targets. A broken property aborts with its text, so that
 // libFuzzer keeps the input as a crash artifact like any sanitizer report.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/StringList.h"
+#include "support/TempFolder.h"
 
 #define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
@@ -51,20 +50,7 @@ inline std::vector<std::u16string> Items(const TStringList& list) {
 // name. It lives until the process exits; TMPDIR can put it on a memory file system.
 class ScratchFolder {
   public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "nupika-fuzz-XXXXXX").string();
-        FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string File(const char* name) const { return (path_ / name).string(); }
+    std::string File(const char* name) const { return (folder_ / name).string(); }
 
     // Replaces the file's content by the bytes.
     void Write(const std::string& file, std::string_view bytes) const {
@@ -75,7 +61,7 @@ class ScratchFolder {
     }
 
   private:
-    std::filesystem::path path_;
+    testing_support::TempFolder folder_{"nupika-fuzz"};
 };
 
 }  // namespace fuzz_support

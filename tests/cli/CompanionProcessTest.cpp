@@ -188,6 +188,15 @@ TEST_F(CompanionProcess, AStopSignalEndsTheWaitForInputAndTheCacheGoes) {
     }
 }
 
+TEST_F(CompanionProcess, VersionIsOneLineOnStandardOutput) {
+    Companion companion(run_, {"--version"});
+    EXPECT_EQ(companion.ReadLines(1), std::string("nupika-lookup ") + NUPIKA_VERSION + "\n");
+    const auto status = companion.Wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    EXPECT_EQ(companion.Errors(), "");
+}
+
 TEST_F(CompanionProcess, AnInputThatCannotBeReadIsADataError) {
     // A folder as standard input: every read fails (EISDIR).
     Companion companion(run_, {}, run_.Data());

@@ -151,13 +151,81 @@ TEST_F(LookupCommand, CodePage932InAndOut) {
     const Outcome o =
         Run({"--encoding", "cp932"}, A("〒０６４−０９４１\r\n") + "\x81\n" + A("住所") + "\n");
     EXPECT_EQ(o.status, kSomeNotFound);
-    EXPECT_EQ(o.out, "0640941\t" + A("北海道札幌市中央区旭ケ丘") + "\n");
+    // Lines for Windows programs end in CR LF; messages stay UTF-8 lines.
+    EXPECT_EQ(o.out, "0640941\t" + A("北海道札幌市中央区旭ケ丘") + "\r\n");
     EXPECT_EQ(o.err,
               "nupika-lookup: 2 行目: CP932 として読めないバイトがあります: \\x81\n"
               "nupika-lookup: 3 行目: 「住所」は7桁の郵便番号ではありません\n");
-    EXPECT_EQ(Run({"--encoding=cp932", "4520961"}).out, "4520961\t" + A("愛知県清須市春日明河原") +
-                                                            "\n4520961\t" +
-                                                            A("愛知県清須市春日一番割") + "\n");
+    const std::string both = "4520961\t" + A("愛知県清須市春日明河原") + "\r\n4520961\t" +
+                             A("愛知県清須市春日一番割") + "\r\n";
+    // Every name of the coding, from a straight walk and from the index.
+    for (const char* name : {"cp932", "SJIS", "shift_jis", "Windows-31J"}) {
+        EXPECT_EQ(Run({std::string("--encoding=") + name, "4520961"}).out, both) << name;
+        EXPECT_EQ(Run({"--encoding", name}, Repeated("4520961\n", 3)).out, Repeated(both, 3))
+            << name;
+    }
+    EXPECT_EQ(Run({"--encoding", "sjis", "--address", "北海道", "札幌市中央区", "旭ケ丘"}).out,
+              "0640941\r\n");
+}
+
+TEST_F(LookupCommand, AQuotedCodeIsTheCodeInsideTheQuotes) {
+    // As a CSV file's cell and Japan Post's own list write a code.
+    const std::string found = "4520961\t愛知県清須市春日明河原\n4520961\t愛知県清須市春日一番割\n";
+    const struct {
+        std::string written;
+        bool code;
+    } cases[] = {
+        {"\"452-0961\"", true},       {"\"4520961\"", true},      {" \"452-0961\"\t", true},
+        {"\"〒452-0961\"", true},     {"\" 4520961 \"", true},    {"\"4520961", false},
+        {"4520961\"", false},         {"\"\"4520961\"\"", false}, {"'4520961'", false},
+        {"\"4520961\",\"x\"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        const Outcome argument = Run({c.written});
+        const Outcome line = Run({}, c.written + "\r\n");
+        for (const Outcome& o : {argument, line}) {
+            EXPECT_EQ(o.status, c.code ? kAllFound : kSomeNotFound);
+            EXPECT_EQ(o.out, c.code ? found : "");
+        }
+        if (!c.code) {
+            EXPECT_NE(line.err.find("「" + c.written + "」は7桁の郵便番号ではありません"),
+                      std::string::npos)
+                << line.err;
+        }
+    }
+    // An empty quoted cell is passed over as an empty one is; many quoted
+    // codes are answered from the index alike.
+    const Outcome column = Run({}, "\"\"\n" + Repeated("\"452-0961\"\n", 12));
+    EXPECT_EQ(column.status, kAllFound);
+    EXPECT_EQ(column.err, "");
+    EXPECT_EQ(column.out, Repeated(found, 12));
+    EXPECT_EQ(Run({"\"\""}).status, kSomeNotFound);  // an argument that is no code
+}
+
+TEST_F(LookupCommand, ADashAmongTheCodesReadsStandardInputInItsPlace) {
+    const Outcome o = Run({"0640941", "-", "0400000", "-"}, "4500002\nabc\n");
+    EXPECT_EQ(o.status, kSomeNotFound);
+    EXPECT_EQ(o.out,
+              "0640941\t北海道札幌市中央区旭ケ丘\n"
+              "4500002\t愛知県名古屋市中村区名駅ＪＲセントラルタワーズ\n"
+              "0400000\t北海道函館市（町域不明）\n");
+    EXPECT_EQ(o.err, "nupika-lookup: 2 行目: 「abc」は7桁の郵便番号ではありません\n");
+    const Outcome alone = Run({"-"}, "0640941\n");
+    EXPECT_EQ(alone.status, kAllFound);
+    EXPECT_EQ(alone.out, "0640941\t北海道札幌市中央区旭ケ丘\n");
+    EXPECT_EQ(alone.err, "");
+    // After "--" too: it names no file here, it is standard input.
+    EXPECT_EQ(Run({"--", "-"}, "0640941\n").out, alone.out);
+    EXPECT_FALSE(fs::exists(run_.Cache()));
+}
+
+TEST_F(LookupCommand, VersionIsOneLineOnStandardOutputWithoutTheList) {
+    fs::remove(run_.Data() / "KEN_ALL.CSV");
+    const Outcome o = Run({"--version"});
+    EXPECT_EQ(o.status, kAllFound);
+    EXPECT_EQ(o.out, std::string("nupika-lookup ") + NUPIKA_VERSION + "\n");
+    EXPECT_EQ(o.err, "");
 }
 
 TEST_F(LookupCommand, ManyCodesAreAnsweredAsOneByOne) {
@@ -352,22 +420,59 @@ TEST_F(LookupCommand, LongRunsFromAPipeShowTheirProgress) {
     }
     // A clock that moves on 0.6 s at every look.
     auto clock = std::chrono::steady_clock::time_point();
-    auto run = [&](bool inputIsTerminal) {
+    auto run = [&](bool inputIsTerminal, const std::vector<std::string>& args) {
         PipedText in(input);
         std::ostringstream out;
         std::ostringstream err;
         LookupStreams streams{in, out, err};
         streams.inputIsTerminal = inputIsTerminal;
         streams.now = [&] { return clock += std::chrono::milliseconds(600); };
-        RunLookup({}, streams);
+        RunLookup(args, streams);
         return err.str();
     };
     // Shown once a second has passed, then once a second.
-    EXPECT_EQ(run(false),
+    EXPECT_EQ(run(false, {}),
               "nupika-lookup: 2 行を処理しました\n"
               "nupika-lookup: 4 行を処理しました\n"
               "nupika-lookup: 5 行を処理しました（終わり）\n");
-    EXPECT_EQ(run(true), "");
+    EXPECT_EQ(run(true, {}), "");
+    EXPECT_EQ(run(false, {"-q"}), "");
+    EXPECT_EQ(run(false, {"--quiet", "-"}), "");
+}
+
+TEST_F(LookupCommand, AStoppedRunsLastProgressLineSaysItStopped) {
+    // A stop signal ends the wait for more input after four lines.
+    class StoppedAfter : public InputSource {
+      public:
+        explicit StoppedAfter(std::string text) : text_(std::move(text)) {}
+        InputChunk Read(char* buffer, std::size_t size) override {
+            if (pos_ == text_.size()) {
+                stopped = true;
+                return {InputChunk::Kind::Stopped};
+            }
+            const std::size_t n = text_.copy(buffer, size, pos_);
+            pos_ += n;
+            return {InputChunk::Kind::Bytes, n};
+        }
+        bool stopped = false;
+
+      private:
+        std::string text_;
+        std::size_t pos_ = 0;
+    };
+    StoppedAfter in(Repeated("0640941\n", 4));
+    std::ostringstream out;
+    std::ostringstream err;
+    LookupStreams streams{in, out, err};
+    auto clock = std::chrono::steady_clock::time_point();
+    streams.now = [&] { return clock += std::chrono::milliseconds(600); };
+    streams.stopped = [&] { return in.stopped; };
+    RunLookup({}, streams);
+    EXPECT_EQ(err.str(),
+              "nupika-lookup: 2 行を処理しました\n"
+              "nupika-lookup: 4 行を処理しました\n"
+              "nupika-lookup: 4 行を処理しました（途中で止めました）\n");
+    EXPECT_EQ(out.str(), Repeated("0640941\t北海道札幌市中央区旭ケ丘\n", 4));
 }
 
 // A code or two are answered straight from the list, more through the cache:

@@ -34,11 +34,6 @@ enum class List { Sample, Real, None };
 class ProgramFolder {
   public:
     explicit ProgramFolder(List list) {
-        std::string pattern = (fs::temp_directory_path() / "nupika-desktop-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        root_ = pattern;
         // A copy, not a link: the program finds its data beside its own file.
         fs::copy_file(NUPIKA_EXECUTABLE, root_ / "nupika");
         fs::copy_file(NUPIKA_LOOKUP, root_ / "nupika-lookup");
@@ -56,14 +51,10 @@ class ProgramFolder {
         }
         fs::copy_file(sample / "about.dat", root_ / "data" / "about.dat");
     }
-    ~ProgramFolder() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
-    fs::path Root() const { return root_; }
+    fs::path Root() const { return root_.Path(); }
     fs::path Cache() const { return root_ / "data" / "prefectures"; }
     fs::path Log() const { return root_ / "nupika.log"; }
     fs::path ListFile() const { return root_ / "data" / "KEN_ALL.CSV"; }
@@ -114,7 +105,7 @@ class ProgramFolder {
         }
         std::vector<std::string> argv = {(root_ / "nupika").string()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<Process>(argv, env, root_, Log());
+        return std::make_unique<Process>(argv, env, root_.Path(), Log());
     }
 
     // A setting of the environment the program is started with.
@@ -123,7 +114,7 @@ class ProgramFolder {
     }
 
   private:
-    fs::path root_;
+    testing_support::TempFolder root_{"nupika-desktop"};
     std::vector<std::pair<std::string, std::string>> extraEnv_;
 };
 
@@ -135,24 +126,19 @@ std::string FiveLines() {
 class DesktopScenario : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        std::string pattern = (fs::temp_directory_path() / "nupika-xlogs-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            failure_ = "cannot make a folder for the logs";
-            return;
-        }
-        logs_ = pattern;
         try {
-            desktop_ = std::make_unique<Desktop>(logs_);
+            logs_ = std::make_unique<testing_support::TempFolder>("nupika-xlogs");
+            desktop_ = std::make_unique<Desktop>(logs_->Path());
         } catch (const std::exception& e) {
-            failure_ = e.what();  // the logs it names are kept
+            failure_ = e.what();
+            if (logs_) {
+                logs_->Keep();  // the failure names its logs
+            }
         }
     }
     static void TearDownTestSuite() {
         desktop_.reset();
-        if (failure_.empty()) {
-            std::error_code ignored;
-            fs::remove_all(logs_, ignored);
-        }
+        logs_.reset();
     }
     void SetUp() override { ASSERT_NE(desktop_, nullptr) << failure_; }
 
@@ -236,7 +222,7 @@ class DesktopScenario : public ::testing::Test {
 
   private:
     static inline std::unique_ptr<Desktop> desktop_;
-    static inline fs::path logs_;
+    static inline std::unique_ptr<testing_support::TempFolder> logs_;
     static inline std::string failure_;
 };
 
@@ -661,12 +647,11 @@ TEST_F(CacheOfAnotherCopy, ACopyThatCannotLockStopsAndLeavesTheWindowsCache) {
 // The display the program shows on goes away (the session's server ends or
 // crashes): Qt ends the process through exit(), and the cache goes with it.
 TEST(DisplayGone, TheCacheGoesWithTheProgram) {
-    std::string pattern = (fs::temp_directory_path() / "nupika-xlogs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path logs = pattern;
+    testing_support::TempFolder logs("nupika-xlogs");
+    logs.Keep();  // for a failure's reader; removed below when all went well
     ProgramFolder folder(List::Sample);
     {
-        Desktop own(logs);
+        Desktop own(logs.Path());
         auto program = folder.Start(own);
         ASSERT_FALSE(own.WaitForWindow(program->Pid(), "^ヌピカ$").empty());
         ASSERT_TRUE(fs::is_directory(folder.Cache()));
@@ -678,7 +663,7 @@ TEST(DisplayGone, TheCacheGoesWithTheProgram) {
     EXPECT_EQ(log.find("ERROR: AddressSanitizer"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(folder.Cache()));
     std::error_code ignored;
-    fs::remove_all(logs, ignored);
+    fs::remove_all(logs.Path(), ignored);
 }
 
 class RealListScenario : public DesktopScenario {

@@ -408,6 +408,14 @@ TEST(HostileList, PrefectureNamesThatCannotBeOneFileOrComeOutOfOrder) {
          .list = AnsiListLine("0600001", ".") + hokkaido,
          .names = ".\n",
          .box = {kCreateFailure}},
+        {.what = "name that is two dots",
+         .list = AnsiListLine("0600001", ".."),
+         .names = "..\n",
+         .box = {kCreateFailure}},
+        {.what = "name leading out of the run folder",
+         .list = AnsiListLine("0600001", "../../escape"),
+         .names = "../../escape\n",
+         .box = {kCreateFailure}},
         {.what = "name leading out to the sibling folder",
          .list = AnsiListLine("0600001", "../../../@SIBLING@/victim"),
          .names = "../../../@SIBLING@/victim\n",
@@ -467,6 +475,23 @@ TEST(HostileList, PrefectureNamesThatCannotBeOneFileOrComeOutOfOrder) {
     }
 }
 
+// Puts a folder where the list should be, holding a file of that name unless
+// it is empty.
+std::function<void(Scene&)> FolderInPlaceOfTheList(std::string file) {
+    return [file](Scene& scene) {
+        const fs::path list = scene.run.Data() / "KEN_ALL.CSV";
+        fs::remove(list);
+        fs::create_directory(list);
+        if (!file.empty()) {
+            testing_support::WriteFile(list / file, "x");
+        }
+    };
+}
+
+void NoRecordLoaded(Scene&, SearchProgram& store) {
+    EXPECT_EQ(store.AllRecords.Count(), 0);
+}
+
 TEST(HostileList, ListsAndCacheFoldersThatAreNotWhatTheySeem) {
     const std::string hokkaido = AnsiListLine("0600001", "北海道");
     const HostileCase cases[] = {
@@ -482,13 +507,14 @@ TEST(HostileList, ListsAndCacheFoldersThatAreNotWhatTheySeem) {
          .list = "",
          .names = "",
          .box = {kOpenFailure},
-         .prepare =
-             [](Scene& scene) {
-                 const fs::path list = scene.run.Data() / "KEN_ALL.CSV";
-                 fs::remove(list);
-                 fs::create_directory(list);
-                 testing_support::WriteFile(list / "inside.txt", "x");
-             }},
+         .prepare = FolderInPlaceOfTheList("inside.txt"),
+         .check = NoRecordLoaded},
+        {.what = "list that is an empty folder",
+         .list = "",
+         .names = "",
+         .box = {kOpenFailure},
+         .prepare = FolderInPlaceOfTheList({}),
+         .check = NoRecordLoaded},
         {.what = "cache folder that is a link to the sibling folder",
          .list = hokkaido,
          .names = A("北海道\n"),
@@ -547,6 +573,32 @@ TEST(HostileList, ListsAndCacheFoldersThatAreNotWhatTheySeem) {
     for (const auto& c : cases) {
         RunHostile(c);
     }
+}
+
+// A prefecture name given to the lookup that would lead out of the cache
+// folder opens no file outside it: the box, and the cities of what the split
+// left loaded.
+TEST(HostileList, LookupNamesThatLeaveTheCacheFolderAreRefused) {
+    Scene scene;
+    scene.run.WriteList({
+        ListLine("0600001", "北海道", "札幌市", "北"),
+        ListLine("0390000", "青森県", "青森市", "東"),
+        ListLine("1000000", "青森県", "十和田市", "北"),
+    });
+    testing_support::WriteFile(scene.run.Data() / "KEN_ALL.dat", "0600001,外,外\r\n");
+    const hostile::Tree before = scene.Outside();
+    auto& messages = scene.run.Presenter().messages;
+    {
+        SearchProgram store(kOwner);
+        store.BuildPrefectureFiles();
+        for (const char* name : {"../KEN_ALL", "..", ".", "a/b"}) {
+            messages.clear();
+            EXPECT_EQ(store.GetCities(name), A("青森市\n十和田市\n")) << name;
+            ASSERT_EQ(messages.size(), 1u) << name;
+            EXPECT_EQ(BoxClass(messages[0].text), kOpenFailure);
+        }
+    }
+    EXPECT_EQ(hostile::Differences(before, scene.Outside()), std::vector<std::string>{});
 }
 
 // Lays out data/JIGYOSYO.CSV with these bytes beside the national list.

@@ -8,16 +8,11 @@
 // so that the two can be compared. Shared by the store's tests and its fuzz
 // target, so it needs no test framework.
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +20,7 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "postal/SearchProgram.h"
+#include "support/TempFolder.h"
 
 namespace split_outcome {
 
@@ -74,13 +70,6 @@ class Recorder : public MessagePresenter {
     void Beep(unsigned) override {}
     std::vector<Box> boxes;
 };
-
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // GetTowns, GetPostalCode and the scan of GetCities let the list's index
 // failure through; its message stands for the answer.
@@ -134,19 +123,12 @@ class ListFolder {
   public:
     // With `offices`, an offices' list JIGYOSYO.CSV lies beside the list.
     explicit ListFolder(std::string_view list, const char* prefix,
-                        std::optional<std::string_view> offices = std::nullopt) {
-        std::string pattern =
-            (fs::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        root_ = pattern;
+                        std::optional<std::string_view> offices = std::nullopt)
+        : root_(prefix) {
         fs::create_directory(root_ / "data");
-        std::ofstream(root_ / "data" / "KEN_ALL.CSV", std::ios::binary)
-            .write(list.data(), static_cast<std::streamsize>(list.size()));
+        testing_support::WriteFile(root_ / "data" / "KEN_ALL.CSV", list);
         if (offices) {
-            std::ofstream(root_ / "data" / "JIGYOSYO.CSV", std::ios::binary)
-                .write(offices->data(), static_cast<std::streamsize>(offices->size()));
+            testing_support::WriteFile(root_ / "data" / "JIGYOSYO.CSV", *offices);
         }
         previous_ = Application->SetPresenter(recorder_);
         Application->OverrideExeName((root_ / "nupika").string());
@@ -157,25 +139,23 @@ class ListFolder {
         Application->SetPresenter(previous_);
         Application->OverrideExeName({});
         Application->ResetTerminated();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
     }
     ListFolder(const ListFolder&) = delete;
     ListFolder& operator=(const ListFolder&) = delete;
 
-    const fs::path& Root() const { return root_; }
+    const fs::path& Root() const { return root_.Path(); }
     bool Shown() const { return !recorder_->boxes.empty(); }
     // The boxes so far; the run folder's path reads "<run>".
     std::vector<Box> Boxes() const {
         std::vector<Box> boxes = recorder_->boxes;
         for (Box& box : boxes) {
-            ReplaceAll(box.text, Utf8ToWide(root_.string()), u"<run>");
+            ReplaceAll(box.text, Utf8ToWide(root_.Path().string()), u"<run>");
         }
         return boxes;
     }
 
   private:
-    fs::path root_;
+    testing_support::TempFolder root_;
     std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
     std::shared_ptr<MessagePresenter> previous_;
 };
@@ -201,7 +181,8 @@ inline Outcome Run(std::string_view list, Path path) {
         for (const auto& entry : fs::directory_iterator(root / "data" / "prefectures", none)) {
             // The split's files; the stamp tells which list, in the form it was read.
             if (entry.path().filename() != CacheClaim::kStampFile) {
-                outcome.cache[entry.path().filename().string()] = detail::ReadFile(entry.path());
+                outcome.cache[entry.path().filename().string()] =
+                    testing_support::ReadFile(entry.path());
             }
         }
         outcome.terminated = Application->Terminated();

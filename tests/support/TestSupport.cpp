@@ -39,13 +39,8 @@ FilePermissionsHold::~FilePermissionsHold() {
 }
 
 RunFolder::RunFolder() : presenter_(std::make_shared<RecordingPresenter>()) {
-    std::string pattern = (fs::temp_directory_path() / "nupika-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    root_ = pattern;
     fs::create_directory(Data());
-    Application->OverrideExeName((root_ / "nupika").string());
+    Application->OverrideExeName((Root() / "nupika").string());
     Application->Title = u"ヌピカ";
     Application->ResetTerminated();
     previous_ = Application->SetPresenter(presenter_);
@@ -55,9 +50,6 @@ RunFolder::~RunFolder() {
     Application->SetPresenter(previous_);
     Application->OverrideExeName({});
     Application->ResetTerminated();
-    std::error_code ignored;
-    fs::permissions(Data(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
 }
 
 namespace {
@@ -116,18 +108,6 @@ AnsiString A(const std::string& utf8) {
 }
 std::string U(const AnsiString& ansi) {
     return WideToUtf8(AnsiToWide(ansi));
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 namespace {

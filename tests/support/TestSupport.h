@@ -8,6 +8,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/Application.h"
+#include "support/TempFolder.h"
 
 namespace testing_support {
 
@@ -50,7 +51,7 @@ class RunFolder {
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
 
-    const std::filesystem::path& Root() const { return root_; }
+    const std::filesystem::path& Root() const { return root_.Path(); }
     std::filesystem::path Data() const { return root_ / "data"; }
     std::filesystem::path Cache() const { return root_ / "data" / "prefectures"; }
     RecordingPresenter& Presenter() { return *presenter_; }
@@ -66,7 +67,7 @@ class RunFolder {
     void WriteOffices(const std::vector<std::string>& utf8Lines);
 
   private:
-    std::filesystem::path root_;
+    TempFolder root_;
     std::shared_ptr<RecordingPresenter> presenter_;
     std::shared_ptr<MessagePresenter> previous_;
 };
@@ -93,9 +94,6 @@ std::string WithRawBytes(std::string line, const std::string& marker, const std:
 // 932 bytes of a UTF-8 text; UTF-8 of 932 bytes.
 AnsiString A(const std::string& utf8);
 std::string U(const AnsiString& ansi);
-
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // For its life, file permissions hold for this thread even when it runs as
 // root: the rights to pass over them are set aside, then given back. For a

@@ -51,9 +51,6 @@ TEST(BadInput, BrokenListsEndInTheBoxOrLoadWhatTheyCan) {
          A(ListLine("0600001", "北海道", "市", "町")) + "\r" +
              A(ListLine("0300001", "青森県", "市", "町")) + "\r",
          "北海道\n青森県\n", nullptr},
-        {"name leaving the folder", AnsiListLine("0600001", "../../escape"), "../../escape\n",
-         u"EFCreateError"},
-        {"name that is only dots", AnsiListLine("0600001", ".."), "..\n", u"EFCreateError"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,32 +76,6 @@ TEST(BadInput, BrokenListsEndInTheBoxOrLoadWhatTheyCan) {
         }
         EXPECT_FALSE(fs::exists(run.Cache()));
     }
-}
-
-TEST(BadInput, ListThatIsAFolderIsAnOpenFailure) {
-    RunFolder run;
-    fs::create_directory(run.Data() / "KEN_ALL.CSV");
-    SearchProgram store(0);
-    ASSERT_EQ(run.Presenter().messages.size(), 1u);
-    EXPECT_NE(run.Presenter().messages[0].text.find(u"EFOpenError"), std::u16string::npos);
-    EXPECT_EQ(store.AllRecords.Count(), 0);
-}
-
-TEST(BadInput, SymbolicLinkInPlaceOfTheCacheIsNeverWrittenThroughOrEmptied) {
-    RunFolder run;
-    run.WriteListBytes(AnsiListLine("0600001", "北海道"));
-    const fs::path elsewhere = run.Root() / "elsewhere";
-    fs::create_directory(elsewhere);
-    testing_support::WriteFile(elsewhere / "keep.txt", "mine");
-    fs::create_directory_symlink(elsewhere, run.Cache());
-    {
-        SearchProgram store(0);
-        EXPECT_EQ(U(store.BuildPrefectureFiles()), "北海道\n");
-        EXPECT_TRUE(run.Presenter().messages.empty());
-        EXPECT_FALSE(fs::exists(elsewhere / "北海道.dat"));
-    }
-    EXPECT_FALSE(fs::exists(run.Cache()));
-    EXPECT_EQ(testing_support::ReadFile(elsewhere / "keep.txt"), "mine");
 }
 
 // Runs a check in a child process without root's right to ignore file

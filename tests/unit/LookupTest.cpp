@@ -112,17 +112,6 @@ TEST_F(Lookup, MissingPrefectureFileEndsTheProgramButTheCallCarriesOn) {
     EXPECT_EQ(run_.Presenter().messages[1].owner, 99u);
 }
 
-TEST_F(Lookup, PrefectureNamesThatLeaveTheCacheFolderAreRefused) {
-    testing_support::WriteFile(run_.Data() / "KEN_ALL.dat", "0600001,外,外\r\n");
-    for (const char* name : {"../KEN_ALL", "..", ".", "a/b"}) {
-        run_.Presenter().messages.clear();
-        // The cities of what the split left loaded, not of the file outside.
-        EXPECT_EQ(Cities(name), "青森市\n十和田市\n") << name;
-        ASSERT_EQ(run_.Presenter().messages.size(), 1u) << name;
-        EXPECT_NE(run_.Presenter().messages[0].text.find(u"EFOpenError"), std::u16string::npos);
-    }
-}
-
 TEST_F(Lookup, ShortRecordEndsTheCodeLookupWithTheWholeHitsBeforeIt) {
     testing_support::WriteFile(run_.Cache() / "北海道.dat",
                                A("0600004,札幌市,北\r\n0600004,札幌市\r\n0600004,札幌市,南\r\n"));

@@ -34,18 +34,11 @@ bool Eventually(Condition condition) {
 class OpenerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "nupika-opener-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
         const char* path = std::getenv("PATH");
         savedPath_ = path != nullptr ? path : "";
-        ::setenv("PATH", (folder_.string() + ":" + savedPath_).c_str(), 1);
+        ::setenv("PATH", (folder_.Path().string() + ":" + savedPath_).c_str(), 1);
     }
-    void TearDown() override {
-        ::setenv("PATH", savedPath_.c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    void TearDown() override { ::setenv("PATH", savedPath_.c_str(), 1); }
 
     void StandIn(const std::string& body) {
         const fs::path script = folder_ / "stand-in-opener";
@@ -58,10 +51,10 @@ class OpenerTest : public ::testing::Test {
         ::chmod(script.c_str(), 0755);
     }
     std::string Args() const { return testing_support::ReadFile(folder_ / "stand-in-opener.args"); }
-    fs::path Folder() const { return folder_; }
+    fs::path Folder() const { return folder_.Path(); }
 
   private:
-    fs::path folder_;
+    testing_support::TempFolder folder_{"nupika-opener"};
     std::string savedPath_;
 };
 
