@@ -111,7 +111,7 @@ bool ClipboardHoldsText() {
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), PrevPrefIndex(0), PrevCityIndex(0), SearchProg(nullptr) {
+    : QMainWindow(parent), PrevPrefIndex(0), PrevCityIndex(0) {
     UseFormResources();
     setupUi(this);
     SetUpWindow();
@@ -121,7 +121,7 @@ TForm1::TForm1(QWidget* parent)
     try {
         // The store only uses the handle as the owner of its message boxes, so
         // asking for it must not force the native window into being: 0 is fine.
-        SearchProg = new SearchProgram(static_cast<WindowHandle>(internalWinId()));
+        SearchProg = std::make_unique<SearchProgram>(static_cast<WindowHandle>(internalWinId()));
         FillList(ComboBox1, SearchProg->BuildPrefectureFiles());
     } catch (...) {
         // The window is not going to exist, so neither is its cache.
@@ -519,7 +519,7 @@ void TForm1::OpenNextList(QComboBox* list, int& prevIndex, QLabel* nextLabel, QC
         prevIndex = 0;
         return;
     }
-    FillList(next, (SearchProg->*lookup)(ToAnsi(list->currentText())));
+    FillList(next, ((*SearchProg).*lookup)(ToAnsi(list->currentText())));
     prevIndex = list->currentIndex();
     nextLabel->setEnabled(true);
     next->setEnabled(true);
@@ -538,10 +538,8 @@ void TForm1::CloseResult() {
 }
 
 void TForm1::FormDestroy() {
-    // Deleting the store removes the cache. The field is cleared so that a
-    // second call deletes nothing.
-    delete SearchProg;
-    SearchProg = nullptr;
+    // Deleting the store removes the cache; a second call finds none.
+    SearchProg.reset();
 }
 
 LinkOpener SetLinkOpener(LinkOpener opener) {

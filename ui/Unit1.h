@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 #include "postal/SearchProgram.h"
 #include "ui_Unit1.h"
@@ -22,7 +23,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     int PrevPrefIndex;
     // Item of ComboBox2 when the town list was last filled; 0 when none is.
     int PrevCityIndex;
-    SearchProgram* SearchProg;
+    std::unique_ptr<SearchProgram> SearchProg;
 
     QMenu* PopupMenu1;
     QMenu* PopupMenu2;
