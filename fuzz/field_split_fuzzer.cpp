@@ -13,6 +13,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/StringList.h"
+#include "platform/TextSplit.h"
 
 namespace {
 
@@ -106,6 +107,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < kept; ++i) {
             FUZZ_CHECK(reusedBytes.Strings(static_cast<int>(i)) == expectedBytes[i]);
         }
+    }
+
+    // The eight-byte scans that the byte split runs on, from every offset of
+    // a word, against a byte-at-a-time search.
+    const char* const end = bytes.data() + bytes.size();
+    for (std::size_t from = 0; from < 8 && from <= bytes.size(); ++from) {
+        const char* p = bytes.data() + from;
+        const char* quote = p;
+        while (quote < end && *quote != '"') {
+            ++quote;
+        }
+        const char* plainEnd = p;
+        while (plainEnd < end && !IsBlank(*plainEnd) && *plainEnd != ',') {
+            ++plainEnd;
+        }
+        FUZZ_CHECK(text_split::FindQuote(p, end) == quote);
+        FUZZ_CHECK(text_split::FindPlainEnd(p, end) == plainEnd);
     }
     return 0;
 }

@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-// Encodings a list can remember from the last file loaded into it.
-enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+#include "TextEncoding.h"
 
 // How the text-file load reads a file without a byte-order mark: as code page
 // 932, or as UTF-8 when the whole file is UTF-8 beyond plain ASCII (which no
@@ -53,7 +52,6 @@ class TStringList {
         }
         return items_[static_cast<std::size_t>(index)];
     }
-    void SetStrings(int index, std::u16string_view value);
 
     void Add(std::u16string_view value);
     // Adds the item that these code page 932 bytes decode to, keeping the

@@ -1,5 +1,60 @@
 #include "CacheRecords.h"
 
+#include "platform/Exceptions.h"
+
+namespace {
+
+// A prefecture name becomes one file name inside the cache folder and nothing
+// else: a name that would point elsewhere is refused as Failure. The name from
+// the list reaches the file system as UTF-8; the folder as it is.
+template <class Failure>
+std::string PrefectureFile(const std::string& appPath, const AnsiString& name) {
+    RequireAppDir<Failure>(appPath, u"data/prefectures");
+    const std::u16string wideName = AnsiToWide(name);
+    if (wideName == u"." || wideName == u".." ||
+        wideName.find_first_of(u"/\0", 0, 2) != std::u16string::npos) {
+        throw Failure(u"都道府県名「" + wideName +
+                      u"」はファイル名にできません。全国一括データが正しいか確かめてください");
+    }
+    return appPath + "/data/prefectures/" + WideToUtf8(wideName) + ".dat";
+}
+
+}  // namespace
+
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
+    for (std::size_t pos = text.find(from); pos != std::u16string::npos;
+         pos = text.find(from, pos + to.size())) {
+        text.replace(pos, from.size(), to);
+    }
+}
+
+AnsiString RewriteHits(const AnsiString& hits) {
+    static const AnsiString unregistered = Ansi(kUnregistered);
+    static const AnsiString unknownTown = Ansi(kUnknownTown);
+    static const AnsiString nextBuildingsExcepted = Ansi(kNextBuildingsExcepted);
+    AnsiString result;
+    if (RoundTripsUnchanged(hits)) {
+        // The same replacements as on the decoded text, made on the bytes.
+        result = hits;
+        ReplaceAllAnsi(result, unregistered, unknownTown);
+        ReplaceAllAnsi(result, nextBuildingsExcepted, "");
+    } else {
+        std::u16string text = AnsiToWide(hits);
+        ReplaceAll(text, kUnregistered, kUnknownTown);
+        ReplaceAll(text, kNextBuildingsExcepted, u"");
+        result = WideToAnsi(text);
+    }
+    return result;
+}
+
+std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& prefecture) {
+    return PrefectureFile<EFOpenError>(appPath, prefecture);
+}
+
+std::string PrefectureFileToWrite(const std::string& appPath, const AnsiString& prefecture) {
+    return PrefectureFile<EFCreateError>(appPath, prefecture);
+}
+
 void RecordFields::FromAnsi(std::string_view record) {
     record_ = record;
     cut_ = 0;

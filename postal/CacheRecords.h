@@ -18,6 +18,39 @@ inline constexpr int kIndexLowest = 0;
 inline constexpr int kIndexHighest = 1;
 inline constexpr int kIndexPrefecture = 2;
 
+// The phrases the split rewrites in a town area before it writes the record,
+// and the code lookup in its answer. Each rewrite is made on the bytes of text
+// that round trips unchanged, else on the decoded text.
+inline constexpr std::u16string_view kUnlisted = u"以下に掲載がない場合";
+inline constexpr std::u16string_view kUnregistered = u"以下に登録がない場合";
+inline constexpr std::u16string_view kUnknownTown = u"（町域不明）";
+inline constexpr std::u16string_view kNextBuildingsExcepted = u"（次のビルを除く）";
+
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to);
+
+// The code lookup's hits (each prefecture, city and town one after the other,
+// hits joined by "\r\n") as it shows them: "以下に登録がない場合" becomes
+// "（町域不明）" and "（次のビルを除く）" goes.
+AnsiString RewriteHits(const AnsiString& hits);
+
+// Where the program's folder is not known, no path of ours can be formed:
+// anything built on the empty folder would land in the file system's root.
+// Throws Failure, the file layer's failure for the step, naming `what`.
+template <class Failure>
+void RequireAppDir(const std::string& appPath, std::u16string_view what) {
+    if (appPath.empty()) {
+        throw Failure(u"このプログラムのフォルダーがわからないため、" + std::u16string(what) +
+                      u"を使えません。プログラムをフォルダー名を含むパスで起動してください");
+    }
+}
+
+// The cache file of a prefecture in the program's folder `appPath` (file-system
+// bytes). A name that cannot be one file of the cache folder is refused as the
+// file layer's own failure for the step (EFOpenError to read, EFCreateError to
+// write), so it ends like an unreadable file.
+std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& prefecture);
+std::string PrefectureFileToWrite(const std::string& appPath, const AnsiString& prefecture);
+
 // A code's first eight bytes as a number that orders as they do (a shorter
 // code read as ending in 0 bytes), so that most comparisons of codes take one
 // instruction; a code of up to eight bytes is all in it.

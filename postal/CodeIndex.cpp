@@ -177,7 +177,6 @@ const CodeIndex::File& CodeIndex::FileOf(const std::string& appPath, const AnsiS
         records.LoadFromFile(PrefectureFileToRead(appPath, prefecture));
         ForEachRecord(records, fields, [&](RecordFields& record) {
             Hit& hit = hits_.emplace_back();
-            hit.position = static_cast<std::uint32_t>(hits_.size());
             const std::string_view code = record.Field(kRecordCode);
             hit.head = Head(code);
             hit.code = Keep(code);
@@ -197,11 +196,9 @@ const CodeIndex::File& CodeIndex::FileOf(const std::string& appPath, const AnsiS
         file.failure = std::current_exception();
     }
     file.last = hits_.size();
-    std::sort(hits_.begin() + static_cast<std::ptrdiff_t>(file.first), hits_.end(),
-              [this](const Hit& a, const Hit& b) {
-                  return Before(Key(a), Key(b)) ||
-                         (!Before(Key(b), Key(a)) && a.position < b.position);
-              });
+    // Stable: the hits of one code stay in file order.
+    std::stable_sort(hits_.begin() + static_cast<std::ptrdiff_t>(file.first), hits_.end(),
+                     [this](const Hit& a, const Hit& b) { return Before(Key(a), Key(b)); });
     return file;
 }
 

@@ -48,7 +48,6 @@ class CodeIndex {
         Span code;
         Span cityAndTown;
         int failure = -1;
-        std::uint32_t position = 0;  // in the file
     };
     // The records of one cache file: hits_[first, last), by code, a code's
     // records in file order.

@@ -45,47 +45,6 @@ EStringListError OnListLine(int number, const EStringListError& failure) {
                             failure.Message());
 }
 
-// The phrases the split rewrites in a town area, and the code lookup in its
-// answer. Each rewrite is made on the bytes of text that round trips
-// unchanged, else on the decoded text.
-constexpr std::u16string_view kUnlisted = u"以下に掲載がない場合";
-constexpr std::u16string_view kUnregistered = u"以下に登録がない場合";
-constexpr std::u16string_view kUnknownTown = u"（町域不明）";
-constexpr std::u16string_view kNextBuildingsExcepted = u"（次のビルを除く）";
-
-void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-    for (std::size_t pos = text.find(from); pos != std::u16string::npos;
-         pos = text.find(from, pos + to.size())) {
-        text.replace(pos, from.size(), to);
-    }
-}
-
-// Where the program's folder is not known, no path of ours can be formed:
-// anything built on the empty folder would land in the file system's root.
-template <class Failure>
-void RequireAppDir(const std::string& appPath, std::u16string_view what) {
-    if (appPath.empty()) {
-        throw Failure(u"このプログラムのフォルダーがわからないため、" + std::u16string(what) +
-                      u"を使えません。プログラムをフォルダー名を含むパスで起動してください");
-    }
-}
-
-// A prefecture name becomes one file name inside the cache folder and nothing
-// else: a name that would point elsewhere is refused as the file layer's own
-// failure for the operation (Failure), so it ends like an unreadable file. The
-// name from the list reaches the file system as UTF-8; the folder as it is.
-template <class Failure>
-std::string PrefectureFile(const std::string& appPath, const AnsiString& name) {
-    RequireAppDir<Failure>(appPath, u"data/prefectures");
-    const std::u16string wideName = AnsiToWide(name);
-    if (wideName == u"." || wideName == u".." ||
-        wideName.find_first_of(u"/\0", 0, 2) != std::u16string::npos) {
-        throw Failure(u"都道府県名「" + wideName +
-                      u"」はファイル名にできません。全国一括データが正しいか確かめてください");
-    }
-    return appPath + "/data/prefectures/" + WideToUtf8(wideName) + ".dat";
-}
-
 // What the cache is built from: the list's lines, as a copy sharing the cache
 // compares them. Lists that differ only in their line ends give the same cache,
 // and the same stamp. Lines are taken as bytes from a list still in its file,
@@ -435,7 +394,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             if (unclaimed) {
                 std::rethrow_exception(unclaimed);
             }
-            PrefRecords.SaveToFile(PrefectureFile<EFCreateError>(appPath_, runs.Current()));
+            PrefRecords.SaveToFile(PrefectureFileToWrite(appPath_, runs.Current()));
         };
         WalkList(AllRecords, fields, &stamp, [&] {
             runs.Take(fields, [&] {
@@ -484,7 +443,7 @@ SearchProgram::StraightAnswers SearchProgram::GetAddressesStraight(
             const AnsiString& name = runs.Current();
             std::string path;
             try {
-                path = PrefectureFile<EFCreateError>(appPath_, name);
+                path = PrefectureFileToWrite(appPath_, name);
             } catch (const EFCreateError&) {
                 odd = true;
             }
@@ -538,7 +497,7 @@ SearchProgram::StraightAnswers SearchProgram::GetAddressesStraight(
         std::exception_ptr failure;
         try {
             ForEachLineHolding(index, code, [&](const AnsiString& prefecture) {
-                const auto file = files.find(PrefectureFile<EFOpenError>(appPath_, prefecture));
+                const auto file = files.find(PrefectureFileToRead(appPath_, prefecture));
                 if (file == files.end()) {
                     odd = true;
                     throw EFOpenError(u"");
@@ -568,7 +527,7 @@ SearchProgram::StraightAnswers SearchProgram::GetAddressesStraight(
 
 AnsiString SearchProgram::GetCities(AnsiString prefecture) {
     try {
-        PrefRecords.LoadFromFile(PrefectureFile<EFOpenError>(appPath_, prefecture));
+        PrefRecords.LoadFromFile(PrefectureFileToRead(appPath_, prefecture));
     } catch (const Exception& e) {
         ShowFatalError(e, OwnerHandle);
     }
@@ -633,7 +592,7 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
     AnsiString officeLines;
     try {
         ForEachLineHolding(PrefIndex, code, [&](const AnsiString& prefecture) {
-            PrefRecords.LoadFromFile(PrefectureFile<EFOpenError>(appPath_, prefecture));
+            PrefRecords.LoadFromFile(PrefectureFileToRead(appPath_, prefecture));
             ForEachRecord(PrefRecords, recordFields,
                           [&](RecordFields& record) { hits.Take(record, code, prefecture); });
         });
@@ -647,27 +606,4 @@ AnsiString SearchProgram::GetAddresses(AnsiString code) {
 const AnsiString& NoResult() {
     static const AnsiString text = Ansi(u"該当なし！");
     return text;
-}
-
-AnsiString RewriteHits(const AnsiString& hits) {
-    static const AnsiString unregistered = Ansi(kUnregistered);
-    static const AnsiString unknownTown = Ansi(kUnknownTown);
-    static const AnsiString nextBuildingsExcepted = Ansi(kNextBuildingsExcepted);
-    AnsiString result;
-    if (RoundTripsUnchanged(hits)) {
-        // The same replacements as on the decoded text, made on the bytes.
-        result = hits;
-        ReplaceAllAnsi(result, unregistered, unknownTown);
-        ReplaceAllAnsi(result, nextBuildingsExcepted, "");
-    } else {
-        std::u16string text = AnsiToWide(hits);
-        ReplaceAll(text, kUnregistered, kUnknownTown);
-        ReplaceAll(text, kNextBuildingsExcepted, u"");
-        result = WideToAnsi(text);
-    }
-    return result;
-}
-
-std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& prefecture) {
-    return PrefectureFile<EFOpenError>(appPath, prefecture);
 }

@@ -103,16 +103,3 @@ void EndLivingStores() noexcept;
 
 // The lookups' answer when nothing matches: "該当なし！".
 const AnsiString& NoResult();
-
-// Pieces of the code lookup shared with the code index (CodeIndex.h), which
-// answers many codes from the same cache.
-
-// The cache file of a prefecture in the program's folder `appPath` (file-system
-// bytes), for reading; EFOpenError when the name cannot be one file of the
-// cache folder.
-std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& prefecture);
-
-// The code lookup's hits (each prefecture, city and town one after the other,
-// hits joined by "\r\n") as it shows them: "以下に登録がない場合" becomes
-// "（町域不明）" and "（次のビルを除く）" goes.
-AnsiString RewriteHits(const AnsiString& hits);

@@ -6,17 +6,14 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTextDocumentFragment>
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <utility>
 
+#include "EditActions.h"
 #include "FormSupport.h"
 #include "ListAccessible.h"
 #include "Unit2.h"
-#include "platform/Opener.h"
-#include "platform/SmallTextFile.h"
 #include "postal/CodeForm.h"
 
 TForm1* Form1 = nullptr;
@@ -27,91 +24,13 @@ namespace {
 constexpr std::u16string_view kPlaceholder = u"（なし）";
 constexpr std::size_t kCodeDigits = 7;
 
-// The latest-version link: the sixth non-empty line of a file in the working
-// folder, at most 151 bytes.
-constexpr std::u16string_view kLinkFile = u"最新版のダウンロード.html";
-constexpr std::size_t kLinkLine = 6;
-constexpr std::size_t kMaxLinkBytes = 151;
-
-// How long the opener may take to say whether it could open the link. It
-// reports a link it cannot open (no program for it, a file that is not there)
-// within a second or so, and returns at once when it hands the link to a
-// browser that runs already; a browser it has to start may stay in front of
-// it for as long as it is open, so running on at the limit counts as opened.
-// Three seconds leave room for a slow start on a busy machine while keeping
-// the wait, during which the window takes no input, short.
-constexpr std::chrono::seconds kOpenerWait{3};
-
-bool OpenWithDesktop(const QString& link) {
-    return RunOpener("xdg-open", link.toUtf8().toStdString(), kOpenerWait);
-}
-
-LinkOpener& CurrentLinkOpener() {
-    static LinkOpener opener = OpenWithDesktop;
-    return opener;
-}
-
-// A context-menu item that shows an action's caption and enabled state and
-// runs the action when chosen.
-void MirrorAction(QAction* item, QAction* action) {
-    auto follow = [item, action] {
-        item->setText(action->text());
-        item->setEnabled(action->isEnabled());
-    };
-    follow();
-    QObject::connect(action, &QAction::changed, item, follow);
-    QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
-}
-
-// Lines of the result box are kept apart by "\n"; pasted elsewhere they want
-// "\r\n", whichever way the text reaches the clipboard.
-void PutOnClipboard(QString text) {
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    QGuiApplication::clipboard()->setText(text);
-}
-
-void CopySelection(QLineEdit* box) {
-    box->copy();
-}
-void CopySelection(QPlainTextEdit* box) {
-    PutOnClipboard(box->textCursor().selection().toPlainText());
-}
-
-// The edit actions work on whichever edit box has the focus.
-template <typename Command>
-void WithFocusedEditBox(Command command) {
-    QWidget* focused = QApplication::focusWidget();
-    if (auto* edit = qobject_cast<QLineEdit*>(focused)) {
-        command(edit);
-    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(focused)) {
-        command(memo);
-    }
-}
-
-bool HasSelection(const QLineEdit* box) {
-    return box->hasSelectedText();
-}
-bool HasSelection(const QPlainTextEdit* box) {
-    return box->textCursor().hasSelection();
-}
-
 bool IsEnterKey(const QKeyEvent& key) {
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 
-// Shift+F10, the other key that asks for a context menu.
-bool IsContextMenuKey(const QKeyEvent& key) {
-    return key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier;
-}
-
-bool ClipboardHoldsText() {
-    return !QGuiApplication::clipboard()->text().isEmpty();
-}
-
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), PrevPrefIndex(0), PrevCityIndex(0), SearchProg(nullptr) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), PrevPrefIndex(0), PrevCityIndex(0) {
     UseFormResources();
     setupUi(this);
     SetUpWindow();
@@ -121,7 +40,7 @@ TForm1::TForm1(QWidget* parent)
     try {
         // The store only uses the handle as the owner of its message boxes, so
         // asking for it must not force the native window into being: 0 is fine.
-        SearchProg = new SearchProgram(static_cast<WindowHandle>(internalWinId()));
+        SearchProg = std::make_unique<SearchProgram>(static_cast<WindowHandle>(internalWinId()));
         FillList(ComboBox1, SearchProg->BuildPrefectureFiles());
     } catch (...) {
         // The window is not going to exist, so neither is its cache.
@@ -326,13 +245,6 @@ void TForm1::PasteCode(QClipboard::Mode mode) {
     Edit1->insert(code ? QString::fromStdString(*code) : pasted);
 }
 
-// What the Menu key does: the box's context menu at its text cursor.
-void TForm1::ShowKeyboardContextMenu(QWidget* box) {
-    const QPoint pos = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, pos, box->mapToGlobal(pos));
-    QCoreApplication::sendEvent(box, &menuEvent);
-}
-
 // Qt's arrow keys on a mode button check the other button, whose handler
 // moves the focus to the list or code box of its mode, and then put the focus
 // on that other button after all, where digits typed next go nowhere and the
@@ -363,21 +275,8 @@ void TForm1::KeepCheckedModeTabStop() {
 
 void TForm1::ShowEditPopup(QMenu* menu, QWidget* box, const QPoint& globalPos) {
     box->setFocus(Qt::PopupFocusReason);
-    UpdateEditActions();
+    UpdateEditActions(EditCopy1, EditPaste1);
     menu->popup(globalPos);
-}
-
-// The edit actions are only offered through the context menus, so their state
-// is worked out when one of those opens.
-void TForm1::UpdateEditActions() {
-    bool canCopy = false;
-    bool canPaste = false;
-    WithFocusedEditBox([&](auto* box) {
-        canCopy = HasSelection(box);
-        canPaste = !box->isReadOnly() && ClipboardHoldsText();
-    });
-    EditCopy1->setEnabled(canCopy);
-    EditPaste1->setEnabled(canPaste);
 }
 
 void TForm1::RadioButton1Click() {
@@ -491,12 +390,8 @@ void TForm1::About1Click() {
 }
 
 void TForm1::Download1Click() {
-    const auto lines = ReadFirstNonEmptyLines(WideToUtf8(kLinkFile), kLinkLine);
-    if (lines && lines->size() == kLinkLine) {
-        const AnsiString& link = lines->back();
-        if (link.size() <= kMaxLinkBytes && CurrentLinkOpener()(ToQString(link))) {
-            return;
-        }
+    if (OpenLatestVersionLink()) {
+        return;
     }
     // One report for every failure, with no word on which it was.
     MessageBeep(MB_ICONERROR);
@@ -519,7 +414,7 @@ void TForm1::OpenNextList(QComboBox* list, int& prevIndex, QLabel* nextLabel, QC
         prevIndex = 0;
         return;
     }
-    FillList(next, (SearchProg->*lookup)(ToAnsi(list->currentText())));
+    FillList(next, ((*SearchProg).*lookup)(ToAnsi(list->currentText())));
     prevIndex = list->currentIndex();
     nextLabel->setEnabled(true);
     next->setEnabled(true);
@@ -538,14 +433,6 @@ void TForm1::CloseResult() {
 }
 
 void TForm1::FormDestroy() {
-    // Deleting the store removes the cache. The field is cleared so that a
-    // second call deletes nothing.
-    delete SearchProg;
-    SearchProg = nullptr;
-}
-
-LinkOpener SetLinkOpener(LinkOpener opener) {
-    LinkOpener previous = std::move(CurrentLinkOpener());
-    CurrentLinkOpener() = opener ? std::move(opener) : LinkOpener(OpenWithDesktop);
-    return previous;
+    // Deleting the store removes the cache; a second call finds none.
+    SearchProg.reset();
 }

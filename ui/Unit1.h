@@ -2,8 +2,9 @@
 
 #include <QClipboard>
 #include <QMainWindow>
-#include <functional>
+#include <memory>
 
+#include "LinkOpener.h"
 #include "postal/SearchProgram.h"
 #include "ui_Unit1.h"
 
@@ -22,7 +23,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     int PrevPrefIndex;
     // Item of ComboBox2 when the town list was last filled; 0 when none is.
     int PrevCityIndex;
-    SearchProgram* SearchProg;
+    std::unique_ptr<SearchProgram> SearchProg;
 
     QMenu* PopupMenu1;
     QMenu* PopupMenu2;
@@ -56,9 +57,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // Makes the checked mode button the only Tab stop of the two.
     void KeepCheckedModeTabStop();
     void ShowEditPopup(QMenu* menu, QWidget* box, const QPoint& globalPos);
-    void ShowKeyboardContextMenu(QWidget* box);
     void PasteCode(QClipboard::Mode mode);
-    void UpdateEditActions();
 
     // A list of the cascade changed to another item: the town list, the search
     // and the result close; unless the placeholder was chosen, the list below
@@ -78,10 +77,3 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
 // The main window of the running program.
 extern TForm1* Form1;
-
-// Opens the latest-version link with whatever the desktop associates with it
-// (the desktop's opener, xdg-open); true when that worked.
-using LinkOpener = std::function<bool(const QString& link)>;
-// Puts another opener in place (tests record with one); an empty one brings
-// the desktop's back. Returns the opener that was in place.
-LinkOpener SetLinkOpener(LinkOpener opener);

@@ -1,0 +1,151 @@
+#include "PosixFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// Writes all bytes; returns 0 or the errno that stopped it.
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0) {
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return 0;
+}
+
+// Whether the file at `path` could be opened for writing as it stands, without
+// creating or truncating it: 0 when it could or does not exist, else the errno
+// that opening it would meet. O_NOFOLLOW refuses a link planted in its place.
+int CheckWritable(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return errno == ENOENT ? 0 : errno;
+    }
+    ::close(fd);
+    return 0;
+}
+
+// Creates a new file beside `path` under a name of its own, never one a
+// prefecture file can have (those end in ".dat"); returns its descriptor or -1.
+int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
+    static unsigned serial = 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + "/.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        const int fd =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path, FileDescriptor& fd) {
+    // Non-blocking, so that a named pipe in the file's place cannot hang us.
+    FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (opened.get() < 0) {
+        return errno;
+    }
+    struct stat st {};
+    if (::fstat(opened.get(), &st) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EINVAL;
+    }
+    fd.reset(opened.release());
+    return 0;
+}
+
+ssize_t ReadAt(int fd, char* into, std::size_t length, std::size_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(fd, into, length, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+int ReadWholeFile(int fd, std::string& bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return errno;
+    }
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            bytes.resize(bytes.size() + 4096);  // the file may have grown meanwhile
+        }
+        const ssize_t got = ReadAt(fd, bytes.data() + done, bytes.size() - done, done);
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return 0;
+}
+
+int ReadInChunks(int fd, std::size_t limit, std::size_t& size,
+                 const std::function<void(std::string_view)>& chunk) {
+    ReadBuffer buffer(kReadChunk);
+    size = 0;
+    while (size < limit) {
+        const ssize_t got = ReadAt(fd, buffer.data(), std::min(buffer.size(), limit - size), size);
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (chunk) {
+            chunk(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    return 0;
+}
+
+int WriteByRenaming(const std::string& path, std::string_view bytes) {
+    if (const int error = CheckWritable(path); error != 0) {
+        return error;
+    }
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, temporary);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = WriteAll(fd, bytes);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+    }
+    return error;
+}
