@@ -208,6 +208,11 @@ void TStringList::ThrowIndexError(int index) {
     ThrowListIndexError(index);
 }
 
+void TStringList::SetStrings(int index, std::u16string_view value) {
+    Strings(index);  // the same range check as reading; the list is decoded
+    items_[static_cast<std::size_t>(index)].assign(value);
+}
+
 void TStringList::Add(std::u16string_view value) {
     if (form_ == Form::Ansi) {
         const std::size_t before = bytes_.size();

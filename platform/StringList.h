@@ -52,6 +52,8 @@ class TStringList {
         }
         return items_[static_cast<std::size_t>(index)];
     }
+    // Replaces the item at an index, with the range check of reading.
+    void SetStrings(int index, std::u16string_view value);
 
     void Add(std::u16string_view value);
     // Adds the item that these code page 932 bytes decode to, keeping the

@@ -126,6 +126,19 @@ TEST_F(StringListFiles, SavesEveryItemWithCrLfInCodePage932AndLoadsItBack) {
     EXPECT_EQ(fs::file_size(dir_ / "empty.dat"), 0u);
 }
 
+// An item replaced in a list still in its file is what the list holds and saves.
+TEST_F(StringListFiles, ItemReplacedAtAnIndexIsWhatTheListHoldsAndSaves) {
+    testing_support::WriteFile(dir_ / "in.dat", "a\r\nb\r\nc\r\n");
+    TStringList list;
+    list.LoadFromFile(Name("in.dat"));
+    list.SetStrings(1, u"北海道");
+    EXPECT_EQ(Items(list), (std::vector<std::u16string>{u"a", u"北海道", u"c"}));
+    EXPECT_THROW(list.SetStrings(3, u"x"), EStringListError);
+    EXPECT_THROW(list.SetStrings(-1, u"x"), EStringListError);
+    list.SaveToFile(Name("out.dat"));
+    EXPECT_EQ(ReadFile(dir_ / "out.dat"), "a\r\n\x96\x6B\x8A\x43\x93\xB9\r\nc\r\n");
+}
+
 TEST_F(StringListFiles, ByteOrderMarksGiveTheSameItemsAsCodePage932) {
     const std::u16string text = u"北海道,札幌\r\n\r\nz";
     const std::string ansi = WideToAnsi(text);
