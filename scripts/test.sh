@@ -41,9 +41,12 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 echo "== clang-tidy"
 # The project's own sources as the build compiles them (.clang-tidy holds the
-# checks); the build tree's generated sources are left out.
+# checks); the build tree's generated sources are left out, and so are the
+# desktop scenarios, whose lambdas capture structured bindings (C++20), which
+# clang 14 cannot compile yet.
 run-clang-tidy -p "$root/build-asan" -j"$jobs" -quiet \
-    "^$root/(app|cli|platform|postal|ui|tests|bench|fuzz)/" >"$root/build-asan/clang-tidy.log" 2>&1 || {
+    "^$root/(?!tests/desktop/DesktopScenarioTest\.cpp)(app|cli|platform|postal|ui|tests|bench|fuzz)/" \
+    >"$root/build-asan/clang-tidy.log" 2>&1 || {
     grep -E -A3 'warning:|error:' "$root/build-asan/clang-tidy.log" || tail -n 20 "$root/build-asan/clang-tidy.log"
     exit 1
 }
