@@ -55,7 +55,8 @@ if [[ ! -s $work/display ]]; then
     cat "$work/xvfb.log" >&2
     exit 1
 fi
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 unset QT_QPA_PLATFORM
 
 measure() {

@@ -164,7 +164,7 @@ std::string ResolveStartedAs(const std::string& name, const std::string& cwd,
     for (std::size_t start = 0;;) {
         const std::size_t colon = searchPath.find(':', start);
         const std::string folder = searchPath.substr(start, colon - start);
-        if (const std::string found =
+        if (std::string found =
                 ExecutableAt(FromFolder(cwd, (folder.empty() ? "." : folder) + "/" + name));
             !found.empty()) {
             return found;

@@ -52,8 +52,10 @@ class TApplication {
     // own as if the executable lived there); the empty path undoes it.
     void OverrideExeName(std::string path) { exeNameOverride_ = std::move(path); }
 
-    // The standard exception report: the message with "." added when it does
-    // not already end in punctuation, the title as caption, error icon.
+    // The standard exception report: the message with "." added when it is
+    // not empty and its last character's code comes after that of "." (so
+    // after a letter, a digit, "?" or "。", but not after ".", "!" or ")"),
+    // the title as caption, error icon.
     void ShowException(const std::exception& e);
 
     // Replaces the presenter; returns the previous one. nullptr restores the

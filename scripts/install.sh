@@ -19,8 +19,10 @@
 #   icons/hicolor/*/apps/nupika.{png,svg} its icons
 #   metainfo/example.nupika.nupika.metainfo.xml
 #
-# --from-build DIR installs the executable and icons of an existing build
-# folder instead of setting up and building in Release (the tests do this).
+# What it installs comes from the build's own install rules (cmake --install
+# into a scratch folder), put in place file by file with the lists it checked.
+# --from-build DIR installs from an existing build folder instead of setting
+# up and building in Release (the tests do this).
 set -euo pipefail
 
 # shellcheck source=program_folder.sh
@@ -205,11 +207,12 @@ do_install() {
         build=$nupika_release_build
         nupika_build "$build"
     fi
-    for file in "$build/app/nupika" "$build/cli/nupika-lookup" "$build/app/icons/16x16/nupika.png"; do
-        if [ ! -f "$file" ]; then
-            echo "$build has no $file: build the targets nupika, nupika-lookup and nupika_icons there first" >&2
-            exit 2
-        fi
+    local staged
+    staged=$(nupika_stage "$build" "$scratch/stage")
+    local icon
+    for size in "${icon_sizes[@]}"; do
+        icon=$staged/icons/hicolor/${size}x${size}/apps/nupika.png
+        [ -f "$icon" ] || nupika_refuse "$build installs no $icon: build the target nupika_icons there first"
     done
 
     if earlier_install; then
@@ -221,28 +224,27 @@ do_install() {
         foreign_list=$program/data/KEN_ALL.CSV
     fi
     note_files_to_install "$foreign_list"
-    nupika_lay_out "$program" "$build" "$csv" "$(nupika_offices_to_lay_out "$program" "$csv" "$offices")"
+    nupika_lay_out "$program" "$staged/nupika" "$csv" "$(nupika_offices_to_lay_out "$program" "$csv" "$offices")"
 
     make_folder "$(dirname "$launcher")"
     {
-        grep -v -e '^Exec=' -e '^Path=' "$nupika_root/app/nupika.desktop"
+        grep -v -e '^Exec=' -e '^Path=' "$staged/applications/nupika.desktop"
         echo "Exec=$(exec_value "$program/nupika")"
         echo "Path=${program//\\/\\\\}"
     } >"$scratch/nupika.desktop"
     nupika_put "$scratch/nupika.desktop" "$launcher"
 
-    local icon
     for size in "${icon_sizes[@]}"; do
         icon=$(icon_file "${size}x${size}" png)
         make_folder "$(dirname "$icon")"
-        nupika_put "$build/app/icons/${size}x${size}/nupika.png" "$icon"
+        nupika_put "$staged/icons/hicolor/${size}x${size}/apps/nupika.png" "$icon"
     done
     icon=$(icon_file scalable svg)
     make_folder "$(dirname "$icon")"
-    nupika_put "$nupika_root/ui/icons/nupika.svg" "$icon"
+    nupika_put "$staged/icons/hicolor/scalable/apps/nupika.svg" "$icon"
 
     make_folder "$(dirname "$metainfo")"
-    nupika_put "$nupika_root/app/nupika.metainfo.xml" "$metainfo"
+    nupika_put "$staged/metainfo/$(basename "$metainfo")" "$metainfo"
 
     [ -n "$csv" ] || echo "Kept the installed list $program/data/KEN_ALL.CSV (give a list to replace it)."
     echo "ヌピカ installed in $program; its launcher is $launcher."

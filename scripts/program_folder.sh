@@ -82,6 +82,23 @@ nupika_build() {
     cmake --build "$build" -j"$(nproc)" --target nupika nupika-lookup nupika_icons
 }
 
+# Installs the program and its desktop files of build folder $1 into the empty
+# folder $2 by the build's own install rules, without the sample lists (the
+# lists go in checked, by nupika_lay_out), and prints the data folder there
+# that holds the program folder nupika/ and the desktop's applications/,
+# icons/ and metainfo/. Ends the script with status 2 when the build lacks one.
+nupika_stage() {
+    local build=$1 stage=$2 component file
+    for component in program desktop; do
+        cmake --install "$build" --prefix "$stage" --component "$component" >/dev/null ||
+            nupika_refuse "$build cannot be installed: build the targets nupika, nupika-lookup and nupika_icons there first"
+    done
+    for file in nupika/nupika nupika/nupika-lookup nupika/data/about.dat applications/nupika.desktop; do
+        [ -f "$stage/share/$file" ] ||
+            nupika_refuse "$build installs no share/$file: build the targets nupika, nupika-lookup and nupika_icons there first"
+    done
+    echo "$stage/share"
+}
 
 # Copies $1 to $2 through a file beside $2 and a rename, so that a program
 # running from $2 keeps its old file and a rerun replaces the file whole.
@@ -270,16 +287,17 @@ nupika_offices_to_lay_out() {
     fi
 }
 
-# Lays out folder $1 with the executables of build folder $2, the list's
+# Lays out folder $1 with the executables of the program folder $2 that
+# nupika_stage installed (its nupika/), the list's
 # KEN_ALL.CSV $3 and the offices' list's JIGYOSYO.CSV $4 (or "none", which
 # removes the folder's). Files there are replaced, others are left alone. With
 # no $3 the folder keeps its list and the date of it in about.dat, whose
 # version line is renewed; with no $4 it keeps its offices' list.
 nupika_lay_out() {
-    local folder=$1 build=$2 csv=$3 offices=${4:-} about=$1/data/about.dat with_offices=
+    local folder=$1 staged=$2 csv=$3 offices=${4:-} about=$1/data/about.dat with_offices=
     mkdir -p "$folder/data"
-    nupika_put "$build/app/nupika" "$folder/nupika"
-    nupika_put "$build/cli/nupika-lookup" "$folder/nupika-lookup"
+    nupika_put "$staged/nupika" "$folder/nupika"
+    nupika_put "$staged/nupika-lookup" "$folder/nupika-lookup"
     case "$offices" in
         "") ;;
         none) rm -f "$folder/data/JIGYOSYO.CSV" ;;
@@ -296,5 +314,5 @@ nupika_lay_out() {
         } >"$about.new"
     fi
     mv -f "$about.new" "$about"
-    nupika_put "$nupika_root/data/最新版のダウンロード.html" "$folder/最新版のダウンロード.html"
+    nupika_put "$staged/最新版のダウンロード.html" "$folder/最新版のダウンロード.html"
 }

@@ -40,8 +40,9 @@ offices=
 [ -z "$nupika_offices" ] || offices=$(nupika_offices_csv "$nupika_offices" "$scratch/offices")
 build=$nupika_release_build
 nupika_build "$build"
+staged=$(nupika_stage "$build" "$scratch/stage")
 run=$nupika_root/run
-nupika_lay_out "$run" "$build" "$csv" "$(nupika_offices_to_lay_out "$run" "$csv" "$offices")"
+nupika_lay_out "$run" "$staged/nupika" "$csv" "$(nupika_offices_to_lay_out "$run" "$csv" "$offices")"
 
 # exec leaves no shell to run the trap.
 rm -rf "$scratch"

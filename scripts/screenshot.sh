@@ -13,7 +13,7 @@ set -euo pipefail
 output=${1:-$nupika_root/docs/screenshot.png}
 code=4529901 # three town areas in the sample list
 
-"$nupika_root/scripts/setup.sh"
+"$nupika_root/scripts/setup.sh" --tests
 nupika_build "$nupika_release_build"
 
 scratch=$(mktemp -d)
@@ -30,7 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-nupika_lay_out "$scratch/run" "$nupika_release_build" "$nupika_root/data/KEN_ALL.CSV"
+staged=$(nupika_stage "$nupika_release_build" "$scratch/stage")
+nupika_lay_out "$scratch/run" "$staged/nupika" "$nupika_root/data/KEN_ALL.CSV"
 
 # The X server picks a free display and writes its number once it is ready.
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
@@ -44,7 +45,8 @@ if ! grep -q '^[0-9][0-9]*$' "$scratch/display"; then
     cat "$scratch/xvfb.log" >&2
     exit 1
 fi
-export DISPLAY=:$(cat "$scratch/display")
+DISPLAY=:$(cat "$scratch/display")
+export DISPLAY
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 # A window mapped before the window manager is ready is never framed.

@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing ヌピカ need.
-# Installs only what is missing; asks for sudo when not run as root.
+# Installs the Debian 12 packages that ヌピカ needs; only what is missing, and
+# asks for sudo when not run as root.
+#
+#   scripts/setup.sh           what building and running need (run.sh, install.sh)
+#   scripts/setup.sh --tests   that and the test tools (test.sh, screenshot.sh)
 set -euo pipefail
 
+# Building, and running: Qt's Japanese font, python3 for unpacking Japan
+# Post's zips, xdg-utils for the link that the Help menu opens.
 packages=(
-    build-essential cmake git python3
+    build-essential cmake python3
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
-    fonts-ipafont-gothic
-    libgtest-dev libgmock-dev libbenchmark-dev time
-    clang clang-format libclang-rt-14-dev
+    fonts-ipafont-gothic xdg-utils
+)
+# The suites, the checks and the fuzzers; the desktop scenarios' X server,
+# window manager, input, clipboard and accessibility bus.
+test_packages=(
+    git libgtest-dev libgmock-dev libbenchmark-dev time
+    clang clang-format clang-tidy libclang-rt-14-dev shellcheck
     xvfb xauth
     desktop-file-utils appstream libglib2.0-bin xdotool x11-utils imagemagick openbox xclip
     dbus at-spi2-core python3-pyatspi
 )
+
+case "${1:-}" in
+    "") ;;
+    --tests) packages+=("${test_packages[@]}") ;;
+    *)
+        echo "usage: $0 [--tests]" >&2
+        exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

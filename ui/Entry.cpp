@@ -72,7 +72,7 @@ char** ProgramNameOnly(char* programName) {
 
 TNupikaApplication::TNupikaApplication(char* programName)
     : QApplication(qtArgumentCount, ProgramNameOnly(programName)) {
-    setApplicationVersion(QStringLiteral(NUPIKA_DISPLAY_VERSION));
+    setApplicationVersion(QStringLiteral(NUPIKA_VERSION));
 }
 
 // The handlers of the windows report their own exceptions (Guarded); this

@@ -88,7 +88,7 @@ kill -TERM "$program_pid"
 # that nobody reaps has ended too).
 for _ in $(seq 300); do
     state=$(awk '{print $3}' "/proc/$program_pid/stat" 2>/dev/null || true)
-    [ -n "$state" ] && [ "$state" != Z ] || break
+    if [ -z "$state" ] || [ "$state" = Z ]; then break; fi
     sleep 0.1
 done
 [ -z "$state" ] || [ "$state" = Z ] || fail "the program did not end on SIGTERM"
