@@ -3,8 +3,7 @@
 // Temporary folders and whole-file reads and writes for the test suites, the
 // fuzzers and the benchmarks: no test framework, so any of them may use it.
 
-#include <stdlib.h>
-
+#include <cstdlib>  // mkdtemp
 #include <filesystem>
 #include <fstream>
 #include <sstream>
