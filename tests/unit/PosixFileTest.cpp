@@ -8,22 +8,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 class PosixFile : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("nupika-posix-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string Write(const std::string& leaf, const std::string& bytes) {
         std::ofstream(dir_ / leaf, std::ios::binary) << bytes;
         return (dir_ / leaf).string();
     }
-    fs::path dir_;
+    testing_support::TempFolder folder_{"nupika-posix"};
+    fs::path dir_ = folder_.Path();
 };
 
 }  // namespace

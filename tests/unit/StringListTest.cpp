@@ -7,6 +7,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
+#include "support/TempFolder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -99,13 +100,9 @@ TEST(StringList, ReusedListHoldsOnlyTheLatestSplit) {
 
 class StringListFiles : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("nupika-list-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::u16string Name(const std::string& leaf) { return Utf8ToWide((dir_ / leaf).string()); }
-    fs::path dir_;
+    testing_support::TempFolder folder_{"nupika-list"};
+    fs::path dir_ = folder_.Path();
 };
 
 TEST_F(StringListFiles, SavesEveryItemWithCrLfInCodePage932AndLoadsItBack) {
