@@ -23,23 +23,18 @@ const QString kUnknownDatabase = QStringLiteral("データベース情報は不�
 // A working folder of its own, with or without data/about.dat.
 class AboutFolder {
   public:
-    explicit AboutFolder(const std::optional<std::string>& aboutBytes)
-        : root_(fs::temp_directory_path() / ("nupika-about-" + std::to_string(::getpid()))) {
-        fs::remove_all(root_);
+    explicit AboutFolder(const std::optional<std::string>& aboutBytes) {
         fs::create_directories(root_ / "data");
         if (aboutBytes) {
             testing_support::WriteFile(root_ / "data" / "about.dat", *aboutBytes);
         }
-        here_.emplace(root_);
+        here_.emplace(root_.Path());
     }
-    ~AboutFolder() {
-        here_.reset();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
+    // The working folder is left before the folder goes.
+    ~AboutFolder() { here_.reset(); }
 
   private:
-    fs::path root_;
+    testing_support::TempFolder root_{"nupika-about"};
     std::optional<gui_testing::WorkingFolder> here_;
 };
 
@@ -51,7 +46,8 @@ std::string ReadBytes(const fs::path& path) {
 // data/about.dat as the run and install scripts write it for a list of
 // Japan Post's dated `date`, through the scripts' own code.
 std::string GeneratedAboutFile(const QDateTime& date, bool withOffices) {
-    const fs::path list = fs::temp_directory_path() / ("nupika-list-" + std::to_string(::getpid()));
+    const testing_support::TempFolder folder("nupika-list");
+    const fs::path list = folder / "KEN_ALL.CSV";
     testing_support::WriteFile(list, "01101,\"060  \",\"0600000\"\r\n");
     QFile file(QString::fromStdString(list.string()));
     file.open(QIODevice::ReadWrite);
@@ -64,7 +60,6 @@ std::string GeneratedAboutFile(const QDateTime& date, bool withOffices) {
          QStringLiteral("bash"), QStringLiteral(NUPIKA_SOURCE_DIR "/scripts/program_folder.sh"),
          QString::fromStdString(list.string()), withOffices ? QStringLiteral("yes") : QString()});
     bash.waitForFinished();
-    fs::remove(list);
     if (bash.exitStatus() != QProcess::NormalExit || bash.exitCode() != 0) {
         qWarning("the scripts wrote no about.dat: %s", bash.readAllStandardError().constData());
         return {};
