@@ -11,6 +11,8 @@
 #include <string>
 
 #include "platform/Exceptions.h"
+#include "platform/TextEncoding.h"
+#include "platform/TextSplit.h"
 #include "postal/CacheRecords.h"
 #include "postal/SearchProgram.h"
 
@@ -152,32 +154,6 @@ class OfficeLineFields {
     TStringList wide_;
 };
 
-// Where the first CR or LF in [p, end) is, or end. Both are looked for in
-// short windows: a search for one that ran on to the end would make a file
-// whose lines all end in the other quadratic.
-const char* FindLineBreak(const char* p, const char* end) {
-    constexpr std::size_t kWindow = 256;
-    for (; p < end; p += kWindow) {
-        const std::size_t window = std::min(kWindow, static_cast<std::size_t>(end - p));
-        const char* const cr = static_cast<const char*>(std::memchr(p, '\r', window));
-        const std::size_t searched = cr != nullptr ? static_cast<std::size_t>(cr - p) : window;
-        if (const void* lf = std::memchr(p, '\n', searched); lf != nullptr) {
-            return static_cast<const char*>(lf);
-        }
-        if (cr != nullptr) {
-            return cr;
-        }
-    }
-    return end;
-}
-
-// Whether the file starts with a byte-order mark: read decoded, as the
-// national list is.
-bool StartsWithMark(std::string_view bytes) {
-    return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
-           bytes.starts_with("\xFE\xFF");
-}
-
 }  // namespace
 
 // The code page 932 file, kept open for the lookups, as the national list is.
@@ -212,7 +188,7 @@ struct OfficeList::OpenFile {
         for (;;) {
             const char* const begin = buffer.data() + pos;
             const char* const end = buffer.data() + filled;
-            const char* const lineBreak = FindLineBreak(begin, end);
+            const char* const lineBreak = text_split::FindLineBreak(begin, end);
             const bool needMore = lineBreak == end || (*lineBreak == '\r' && lineBreak + 1 == end);
             if (needMore && !atEnd) {
                 // Keep the unfinished line and read on behind it.
@@ -280,7 +256,9 @@ void OfficeList::LoadFile(const std::string& path) {
     auto file = std::make_shared<const OpenFile>(fd, path);
     char mark[3] = {};
     const std::size_t marked = file->ReadAt(mark, sizeof mark, 0);
-    if (StartsWithMark(std::string_view(mark, marked))) {
+    // A file with a byte-order mark is read decoded, as the national list is.
+    std::size_t markLength = 0;
+    if (EncodingByMark(std::string_view(mark, marked), markLength) != TextEncoding::Ansi) {
         LoadDecoded(path);
         return;
     }
