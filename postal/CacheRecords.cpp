@@ -1,6 +1,9 @@
 #include "CacheRecords.h"
 
+#include <cerrno>
+
 #include "platform/Exceptions.h"
+#include "platform/PosixFile.h"
 
 namespace {
 
@@ -53,6 +56,26 @@ std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& p
 
 std::string PrefectureFileToWrite(const std::string& appPath, const AnsiString& prefecture) {
     return PrefectureFile<EFCreateError>(appPath, prefecture);
+}
+
+void KeptFiles::Save(const std::string& path, const TStringList& records) {
+    if (NameTooLong(path)) {
+        ThrowSaveFailure(path, ENAMETOOLONG);
+    }
+    files_[path] = std::make_shared<const std::string>(records.SaveToBytes());
+}
+
+void KeptFiles::Load(const std::string& path, TStringList& into) const {
+    const auto file = files_.find(path);
+    if (file == files_.end()) {
+        ThrowLoadFailure(path, NameTooLong(path) ? ENAMETOOLONG : ENOENT);
+    }
+    into.LoadFromBytes(file->second);
+}
+
+std::size_t KeptFiles::Size(const std::string& path) const {
+    const auto file = files_.find(path);
+    return file == files_.end() ? 0 : file->second->size();
 }
 
 void RecordFields::FromAnsi(std::string_view record) {

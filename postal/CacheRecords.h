@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,25 @@ void RequireAppDir(const std::string& appPath, std::u16string_view what) {
 // write), so it ends like an unreadable file.
 std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& prefecture);
 std::string PrefectureFileToWrite(const std::string& appPath, const AnsiString& prefecture);
+
+// Cache files kept in memory by a copy that does not own the cache folder: the
+// bytes each file would hold, by its path (as PrefectureFileToWrite forms
+// it). They save, load and fail as the folder's files do, the folder holding
+// only what the split saved.
+class KeptFiles {
+  public:
+    // As SaveToFile would write `records` at `path`; throws EFCreateError
+    // where the file system would refuse the path.
+    void Save(const std::string& path, const TStringList& records);
+    // As LoadFromFile would read `path` into `into`; throws EFOpenError where
+    // no file was saved there.
+    void Load(const std::string& path, TStringList& into) const;
+    // The bytes saved at `path`, or 0.
+    std::size_t Size(const std::string& path) const;
+
+  private:
+    std::map<std::string, std::shared_ptr<const std::string>> files_;
+};
 
 // A code's first eight bytes as a number that orders as they do (a shorter
 // code read as ending in 0 bytes), so that most comparisons of codes take one

@@ -16,8 +16,9 @@
 // answer of SearchProgram::GetAddresses without reading a file per code.
 class CodeIndex {
   public:
-    // Reads the store's index and every cache file it names, and the lines of
-    // the store's offices, once. Call it after the split.
+    // Reads the store's index and every cache file it names (from the cache
+    // folder or the store's memory), once, and keeps the store's offices.
+    // Call it after the split.
     explicit CodeIndex(const SearchProgram& store);
     ~CodeIndex();
     CodeIndex(const CodeIndex&) = delete;
@@ -80,8 +81,8 @@ class CodeIndex {
     // The order in which the store compares codes.
     static bool Before(const Code& a, const Code& b);
 
-    const File& FileOf(const std::string& appPath, const AnsiString& prefecture);
-    void Reserve(const std::string& appPath, const std::set<AnsiString>& prefectures);
+    const File& FileOf(const SearchProgram& store, const AnsiString& prefecture);
+    void Reserve(const SearchProgram& store, const std::set<AnsiString>& prefectures);
     void SortOutRanges();
     // The index lines whose ranges hold the code, in index order.
     const std::vector<const Line*>& LinesHolding(const Code& code) const;
@@ -89,7 +90,7 @@ class CodeIndex {
     std::string_view Text(Span span) const;
     Code Key(const Hit& hit) const { return {hit.head, Text(hit.code)}; }
 
-    // The store's offices, every line read once.
+    // The store's offices.
     OfficeList offices_;
     std::vector<Line> lines_;
     // Every lowest and highest code of the index, in order, once each. Between
