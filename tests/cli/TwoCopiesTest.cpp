@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -197,6 +198,26 @@ TEST_F(TwoCopies, ACopyBesideTheOwnerRefusesALineTooLongByItsNumber) {
     EXPECT_EQ(ExitStatus(refused), 2);
     EXPECT_NE(refused.Errors().find("KEN_ALL.CSV の 2 行目：行が長すぎます"), std::string::npos)
         << refused.Errors();
+#ifndef NUPIKA_SANITIZED
+    // Without the sanitizers' shadow memory, an address space of 192 MiB
+    // tells a copy that never holds the line from one that holds it whole
+    // (64 MiB, and more while a buffer grows to it).
+    std::string command = "prlimit --as=" + std::to_string(192 << 20) + " '" +
+                          (run_.Root() / "nupika-lookup").string() + "'";
+    for (const std::string& code : SeventeenCodes("0600001")) {
+        command += " " + code;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> limited(::popen((command + " 2>&1").c_str(), "r"),
+                                                  ::pclose);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, limited.get())) > 0;) {
+        out.append(buffer, got);
+    }
+    const int status = ::pclose(limited.release());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+    EXPECT_NE(out.find("KEN_ALL.CSV の 2 行目：行が長すぎます"), std::string::npos) << out;
+#endif
     EXPECT_EQ(U(window->GetAddresses("0600001")), "北海道札幌市北");
 }
 
