@@ -159,8 +159,9 @@ std::size_t DecodedLength(std::string_view line) {
 struct TStringList::OpenFile {
     OpenFile(int fd, std::u16string name, std::size_t size, const struct stat& loaded)
         : fd(fd), name(std::move(name)), size(size), loaded(loaded) {}
-    explicit OpenFile(std::shared_ptr<const std::string> held, std::size_t from = 0)
-        : held(std::move(held)), from(from) {}
+    // Bytes that `keep` keeps alive.
+    OpenFile(std::shared_ptr<const void> keep, std::string_view text)
+        : keep(std::move(keep)), text(text) {}
     ~OpenFile() {
         if (fd >= 0) {
             ::close(fd);
@@ -188,7 +189,7 @@ struct TStringList::OpenFile {
             }
         };
         if (fd < 0) {
-            VisitLines(std::string_view(*held).substr(from), false, visitHeld);
+            VisitLines(text, false, visitHeld);
             return;
         }
         // Every walk reads what the load read, or fails: before it starts
@@ -238,8 +239,8 @@ struct TStringList::OpenFile {
     std::u16string name;
     std::size_t size = 0;
     struct stat loaded {};
-    std::shared_ptr<const std::string> held;
-    std::size_t from = 0;  // where the text starts in `held`, past a mark
+    std::shared_ptr<const void> keep;
+    std::string_view text;
 };
 
 void TStringList::ThrowIndexError(int index) {
@@ -407,7 +408,8 @@ void TStringList::LoadFromPath(const std::string& path, std::u16string_view file
         ThrowLoadError(fileName, error);
     }
     if (whole) {
-        LoadHeld(std::move(bytes), unmarked);
+        const std::string_view text = *bytes;
+        LoadHeld(std::move(bytes), text, unmarked);
         return;
     }
     const TextEncoding encoding = file.encoding;
@@ -419,8 +421,9 @@ void TStringList::LoadFromPath(const std::string& path, std::u16string_view file
     } else if (file.unmarkedUtf8) {
         // Walked as code page 932 bytes, as a list in that code page is.
         ClearToWide();
-        file_ = std::make_shared<const OpenFile>(
-            std::make_shared<const std::string>(std::move(file.bytes)));
+        auto converted = std::make_shared<const std::string>(std::move(file.bytes));
+        const std::string_view text = *converted;
+        file_ = std::make_shared<const OpenFile>(std::move(converted), text);
         form_ = Form::File;
     } else {
         SetMarkedText(
@@ -438,28 +441,30 @@ void TStringList::SetMarkedText(std::string_view text, TextEncoding encoding) {
     }
 }
 
-void TStringList::LoadHeld(std::shared_ptr<const std::string> bytes, Unmarked unmarked) {
+void TStringList::LoadHeld(std::shared_ptr<const void> keep, std::string_view bytes,
+                           Unmarked unmarked) {
     std::size_t markLength = 0;
-    TextEncoding encoding = EncodingByMark(*bytes, markLength);
+    TextEncoding encoding = EncodingByMark(bytes, markLength);
     if (encoding != TextEncoding::Ansi) {
-        SetMarkedText(std::string_view(*bytes).substr(markLength), encoding);
+        SetMarkedText(bytes.substr(markLength), encoding);
         encoding_ = encoding;
         return;
     }
     if (unmarked == Unmarked::Utf8OrAnsi) {
         Utf8Check utf8;
-        utf8.Feed(*bytes);
+        utf8.Feed(bytes);
         if (utf8.Utf8BeyondAscii()) {
             Utf8ToAnsi converter;
-            std::string ansi;
-            converter.Feed(*bytes, ansi);
-            converter.Finish(ansi);
-            bytes = std::make_shared<const std::string>(std::move(ansi));
+            auto ansi = std::make_shared<std::string>();
+            converter.Feed(bytes, *ansi);
+            converter.Finish(*ansi);
+            bytes = *ansi;
+            keep = std::move(ansi);
             encoding = TextEncoding::Utf8;
         }
     }
     ClearToWide();
-    file_ = std::make_shared<const OpenFile>(std::move(bytes));
+    file_ = std::make_shared<const OpenFile>(std::move(keep), bytes);
     form_ = Form::File;
     encoding_ = encoding;
 }
@@ -471,8 +476,8 @@ void TStringList::LoadWholeFile(const std::string& path, Unmarked unmarked) {
     LoadFromPath(path, Utf8ToWide(path), unmarked, true);
 }
 
-void TStringList::LoadFromBytes(std::shared_ptr<const std::string> bytes) {
-    LoadHeld(std::move(bytes), Unmarked::Ansi);
+void TStringList::LoadFromBytes(std::shared_ptr<const void> keep, std::string_view bytes) {
+    LoadHeld(std::move(keep), bytes, Unmarked::Ansi);
 }
 
 void TStringList::SaveToFile(std::u16string_view fileName) const {
@@ -490,24 +495,19 @@ void TStringList::SaveToFile(const std::string& path) const {
     SaveToPath(path, Utf8ToWide(path));
 }
 
-std::string TStringList::SaveToBytes() const {
+std::string_view TStringList::SaveToBytes(std::string& encoded) const {
     const TextEncoding encoding = encoding_.value_or(TextEncoding::Ansi);
     // A list filled with TryAddAnsi holds its code page 932 file already.
     if (form_ == Form::Ansi && encoding == TextEncoding::Ansi) {
         return bytes_;
     }
-    return encoding == TextEncoding::Ansi ? AnsiBytes() : EncodeFileText(Text(), encoding);
+    encoded = encoding == TextEncoding::Ansi ? AnsiBytes() : EncodeFileText(Text(), encoding);
+    return encoded;
 }
 
 void TStringList::SaveToPath(const std::string& path, std::u16string_view fileName) const {
-    const TextEncoding encoding = encoding_.value_or(TextEncoding::Ansi);
     std::string encoded;
-    std::string_view bytes = bytes_;
-    if (form_ != Form::Ansi || encoding != TextEncoding::Ansi) {
-        encoded = SaveToBytes();
-        bytes = encoded;
-    }
-    if (const int error = WriteByRenaming(path, bytes); error != 0) {
+    if (const int error = WriteByRenaming(path, SaveToBytes(encoded)); error != 0) {
         ThrowCreateError(fileName, SystemError(error));
     }
 }

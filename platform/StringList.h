@@ -97,8 +97,9 @@ class TStringList {
     // reads the file again.
     void LoadWholeFile(const std::string& path, Unmarked unmarked = Unmarked::Ansi);
     // The same on bytes in memory that a file would hold (LoadFromFile's
-    // default, without looking for UTF-8): the list holds them, shared.
-    void LoadFromBytes(std::shared_ptr<const std::string> bytes);
+    // default, without looking for UTF-8), which `keep` keeps alive: the list
+    // holds on to it.
+    void LoadFromBytes(std::shared_ptr<const void> keep, std::string_view bytes);
 
     // Text-file save: every item followed by "\r\n", in the encoding of the
     // last load (with its mark) or code page 932. The file is written whole
@@ -107,8 +108,8 @@ class TStringList {
     // cannot be created or written; no new file is then left behind.
     void SaveToFile(std::u16string_view fileName) const;
     void SaveToFile(const std::string& path) const;
-    // The bytes SaveToFile writes.
-    std::string SaveToBytes() const;
+    // The bytes SaveToFile writes: the list's own, or encoded into `encoded`.
+    std::string_view SaveToBytes(std::string& encoded) const;
 
     std::optional<TextEncoding> Encoding() const noexcept { return encoding_; }
 
@@ -135,7 +136,7 @@ class TStringList {
     void LoadFromPath(const std::string& path, std::u16string_view fileName, Unmarked unmarked,
                       bool whole);
     // Holds the bytes of a file read whole, as the load would read them.
-    void LoadHeld(std::shared_ptr<const std::string> bytes, Unmarked unmarked);
+    void LoadHeld(std::shared_ptr<const void> keep, std::string_view bytes, Unmarked unmarked);
     // The items of a file with a byte-order mark, from its text after the mark.
     void SetMarkedText(std::string_view text, TextEncoding encoding);
     void SaveToPath(const std::string& path, std::u16string_view fileName) const;

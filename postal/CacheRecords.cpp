@@ -1,5 +1,6 @@
 #include "CacheRecords.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/Exceptions.h"
@@ -58,11 +59,22 @@ std::string PrefectureFileToWrite(const std::string& appPath, const AnsiString& 
     return PrefectureFile<EFCreateError>(appPath, prefecture);
 }
 
+void KeptFiles::Reserve(std::size_t bytes) {
+    arena_ = std::make_shared<Arena>();
+    arena_->bytes.reserve(bytes);
+}
+
 void KeptFiles::Save(const std::string& path, const TStringList& records) {
     if (NameTooLong(path)) {
         ThrowSaveFailure(path, ENAMETOOLONG);
     }
-    files_[path] = std::make_shared<const std::string>(records.SaveToBytes());
+    const std::string_view bytes = records.SaveToBytes(encoded_);
+    if (!arena_ || arena_->bytes.capacity() - arena_->bytes.size() < bytes.size()) {
+        Reserve(std::max(bytes.size(), std::size_t{4} << 20));
+    }
+    const std::size_t start = arena_->bytes.size();
+    arena_->bytes += bytes;
+    files_[path] = {arena_, std::string_view(arena_->bytes).substr(start, bytes.size())};
 }
 
 void KeptFiles::Load(const std::string& path, TStringList& into) const {
@@ -70,12 +82,12 @@ void KeptFiles::Load(const std::string& path, TStringList& into) const {
     if (file == files_.end()) {
         ThrowLoadFailure(path, NameTooLong(path) ? ENAMETOOLONG : ENOENT);
     }
-    into.LoadFromBytes(file->second);
+    into.LoadFromBytes(file->second.arena, file->second.bytes);
 }
 
 std::size_t KeptFiles::Size(const std::string& path) const {
     const auto file = files_.find(path);
-    return file == files_.end() ? 0 : file->second->size();
+    return file == files_.end() ? 0 : file->second.bytes.size();
 }
 
 void RecordFields::FromAnsi(std::string_view record) {

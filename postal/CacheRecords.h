@@ -9,6 +9,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/StringList.h"
+#include "postal/BulkAllocator.h"
 
 // The cache that the split writes and the lookups read: one file per
 // prefecture of records "code,city,town area", and the index lines
@@ -67,9 +68,24 @@ class KeptFiles {
     void Load(const std::string& path, TStringList& into) const;
     // The bytes saved at `path`, or 0.
     std::size_t Size(const std::string& path) const;
+    // Room for this many bytes of files at once (the list's size will do:
+    // no record is longer than its line), taken in few page faults.
+    void Reserve(std::size_t bytes);
 
   private:
-    std::map<std::string, std::shared_ptr<const std::string>> files_;
+    // Where the files' bytes go, one after the other. A full one is left as
+    // it is and another begun: what was handed out never moves.
+    struct Arena {
+        std::basic_string<char, std::char_traits<char>, BulkAllocator<char>> bytes;
+    };
+    struct File {
+        std::shared_ptr<const Arena> arena;
+        std::string_view bytes;
+    };
+
+    std::shared_ptr<Arena> arena_;
+    std::map<std::string, File> files_;
+    std::string encoded_;
 };
 
 // A code's first eight bytes as a number that orders as they do (a shorter

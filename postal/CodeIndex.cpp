@@ -1,46 +1,10 @@
 #include "CodeIndex.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <set>
 
 #include "platform/Exceptions.h"
 #include "postal/CacheRecords.h"
-
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-}  // namespace
-
-// A fresh process pays for every page it touches first, and on a virtual
-// machine each of those faults is dear. The index's big tables are filled
-// once, all through: from whole huge pages where the system lends them on
-// request, a few faults cover megabytes.
-template <class T>
-T* CodeIndex::BulkAllocator<T>::allocate(std::size_t n) {
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < kHugePage) {
-        return std::allocator<T>().allocate(n);
-    }
-    void* mapped =
-        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) {
-        throw std::bad_alloc();
-    }
-    ::madvise(mapped, bytes, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
-    return static_cast<T*>(mapped);
-}
-
-template <class T>
-void CodeIndex::BulkAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
-    if (n * sizeof(T) < kHugePage) {
-        std::allocator<T>().deallocate(p, n);
-    } else {
-        ::munmap(p, n * sizeof(T));
-    }
-}
 
 const AnsiString& CodeIndex::Line::Field(int index) const {
     if (static_cast<std::size_t>(index) >= ansi.size()) {

@@ -9,6 +9,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/StringList.h"
+#include "postal/BulkAllocator.h"
 #include "postal/SearchProgram.h"
 
 // The store's code lookup for many codes in a row. Built once from the
@@ -56,17 +57,6 @@ class CodeIndex {
         std::exception_ptr failure;  // the file could not be read, or a record has no code
         std::size_t first = 0;
         std::size_t last = 0;
-    };
-    // The big tables take whole pages at once (see BulkAllocator).
-    template <class T>
-    struct BulkAllocator {
-        using value_type = T;
-        BulkAllocator() = default;
-        template <class U>
-        explicit BulkAllocator(const BulkAllocator<U>&) {}
-        T* allocate(std::size_t n);
-        void deallocate(T* p, std::size_t n) noexcept;
-        bool operator==(const BulkAllocator&) const { return true; }
     };
     // One line of the store's index: its first three fields as ANSI text.
     struct Line {

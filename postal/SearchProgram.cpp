@@ -302,6 +302,15 @@ void CollectHits(const TStringList& index, const std::string& appPath, const Ans
     });
 }
 
+// The size of the list, as room for the cache kept in memory: a hint only,
+// and never more than a list the load takes.
+std::size_t ListSize(const std::string& appPath) {
+    std::error_code unknown;
+    const auto size = std::filesystem::file_size(appPath + "/data/KEN_ALL.CSV", unknown);
+    return unknown ? 0
+                   : static_cast<std::size_t>(std::min<std::uintmax_t>(size, kLargestLoadedFile));
+}
+
 bool IsDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -353,6 +362,9 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             inMemory_ = !cache_.Take(appPath_ + "/data");
         } catch (const EFCreateError&) {
             unmade = std::current_exception();
+        }
+        if (inMemory_) {
+            kept_.Reserve(ListSize(appPath_));
         }
         if (cache_.Owns()) {
             // Only a store built whole is ended at exit, and only an owner

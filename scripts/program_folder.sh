@@ -166,9 +166,9 @@ nupika_about_lines() {
 # line never claims a date that a list does not have: the offices' list is
 # named only where it carries the national list's date (as Japan Post's two
 # lists of one month do). Both dates on one line, "郵便番号：2026年5月26日版・
-# 事業所：2025年12月24日版", run past the About box's label (313 px of 224 at
-# its font with the widest dates), and so does
-# "郵便番号データ：2026年5月26日版（事業所を含む）" (278 px): these fit.
+# 事業所：2025年12月24日版", run far past the About box's label (224 px at its
+# font), and so does "郵便番号データ：2026年5月26日版（事業所を含む）" (278
+# px with the widest date): these fit.
 nupika_database_words=郵便番号データ：
 nupika_offices_words=郵便番号・事業所：
 
