@@ -111,9 +111,13 @@ void OfficeList::Load(const std::string& appPath) {
 
 AnsiString OfficeList::Lines(std::string_view code) const {
     static const AnsiString separator = Ansi(u"　");
+    struct ByCode {
+        const std::vector<Office>& offices;
+        bool operator()(std::size_t a, std::string_view b) const { return offices[a].code < b; }
+        bool operator()(std::string_view a, std::size_t b) const { return a < offices[b].code; }
+    };
     const auto [first, last] =
-        std::equal_range(byCode_.begin(), byCode_.end(), code,
-                         [this](const auto& a, const auto& b) { return CodeOf(a) < CodeOf(b); });
+        std::equal_range(byCode_.begin(), byCode_.end(), code, ByCode{offices_});
     AnsiString lines;
     for (auto at = first; at != last; ++at) {
         const Office& office = offices_[*at];

@@ -49,10 +49,6 @@ class OfficeList {
         AnsiString address;
     };
 
-    // A code to search by: an office's by its index, or the one looked up.
-    std::string_view CodeOf(std::size_t index) const { return offices_[index].code; }
-    static std::string_view CodeOf(std::string_view code) { return code; }
-
     std::vector<Office> offices_;  // in file order
     // Indexes into offices_ by code, a code's offices in file order.
     std::vector<std::size_t> byCode_;
