@@ -8,11 +8,14 @@
 #   share/applications/nupika.desktop
 #   share/icons/hicolor/<size>/apps/nupika.{png,svg}
 #   share/metainfo/example.nupika.nupika.metainfo.xml
+#   share/man/man1/nupika.1  nupika-lookup.1   share/man/ja/man1/ (the same in Japanese)
 #
 # Components: `program` (the executables, about.dat and the link file),
-# `lists` (our small sample lists) and `desktop`. scripts/install.sh takes
-# `program` and `desktop` and puts in the lists it has checked itself.
+# `lists` (our small sample lists), `desktop` and `manual`. scripts/install.sh
+# takes `program`, `desktop` and `manual` and puts in the lists it has checked
+# itself.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/ManPages.cmake)
 
 set(NUPIKA_INSTALL_FOLDER "${CMAKE_INSTALL_DATADIR}/nupika")
 

@@ -14,13 +14,14 @@ packages=(
     fonts-ipafont-gothic xdg-utils
 )
 # The suites, the checks and the fuzzers; the desktop scenarios' X server,
-# window manager, input, clipboard and accessibility bus.
+# window manager, input, clipboard and accessibility bus; the manual pages' lint.
 test_packages=(
     git libgtest-dev libgmock-dev libbenchmark-dev time
     clang clang-format clang-tidy libclang-rt-14-dev shellcheck
     xvfb xauth
     desktop-file-utils appstream libglib2.0-bin xdotool x11-utils imagemagick openbox xclip
     dbus at-spi2-core python3-pyatspi
+    man-db groff-base mandoc
 )
 
 case "${1:-}" in
