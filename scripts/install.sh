@@ -25,6 +25,7 @@
 #   applications/nupika.desktop           the launcher
 #   icons/hicolor/*/apps/nupika.{png,svg} its icons
 #   metainfo/example.nupika.nupika.metainfo.xml
+#   man/man1/nupika.1, nupika-lookup.1    the manual pages (man/ja/man1/ in Japanese)
 #
 # What it installs comes from the build's own install rules (cmake --install
 # into a scratch folder), put in place file by file with the lists it checked.
@@ -79,6 +80,12 @@ for size in "${icon_sizes[@]}"; do
     icons+=("$(icon_file "${size}x${size}" png)")
 done
 icons+=("$(icon_file scalable svg)")
+# The manual pages, English and Japanese; man finds them under the data folder
+# beside a folder of PATH such as ~/.local/bin.
+man_pages=()
+for page in man1/nupika.1 man1/nupika-lookup.1 ja/man1/nupika.1 ja/man1/nupika-lookup.1; do
+    man_pages+=("$data_home/man/$page")
+done
 # The companion by its name from any folder: ~/.local/bin is on Debian's PATH.
 bin_folder=$HOME/.local/bin
 bin_link=$bin_folder/nupika-lookup
@@ -101,7 +108,7 @@ files_to_install() {
     for file in "${nupika_laid_out_files[@]}"; do
         echo "$program/$file"
     done
-    printf '%s\n' "$launcher" "${icons[@]}" "$metainfo"
+    printf '%s\n' "$launcher" "${icons[@]}" "$metainfo" "${man_pages[@]}"
 }
 
 # The files this install writes, given the national list's CSV $1 (empty:
@@ -116,7 +123,7 @@ files_written() {
         esac
         echo "$program/$file"
     done
-    printf '%s\n' "$launcher" "${icons[@]}" "$metainfo"
+    printf '%s\n' "$launcher" "${icons[@]}" "$metainfo" "${man_pages[@]}"
 }
 
 # Makes the folder $1 with its missing parents and notes every one it made.
@@ -315,6 +322,12 @@ do_install() {
 
     make_folder "$(dirname "$metainfo")"
     nupika_put "$staged/metainfo/$(basename "$metainfo")" "$metainfo"
+
+    local page
+    for page in "${man_pages[@]}"; do
+        make_folder "$(dirname "$page")"
+        nupika_put "$staged/man/${page#"$data_home"/man/}" "$page"
+    done
 
     make_bin_link
     echo "ヌピカ installed in $program; its launcher is $launcher."

@@ -82,7 +82,7 @@ nupika_build() {
     echo "Building ヌピカ in $build ..."
     if ! { cmake -S "$nupika_root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
         -DNUPIKA_BUILD_TESTS=OFF -DNUPIKA_BUILD_BENCH=OFF &&
-        cmake --build "$build" -j"$(nproc)" --target nupika nupika-lookup nupika_icons; } >"$log" 2>&1; then
+        cmake --build "$build" -j"$(nproc)" --target nupika nupika-lookup nupika_icons nupika_man; } >"$log" 2>&1; then
         tail -n 30 "$log" >&2
         nupika_refuse "The build failed (the whole log: $log)."
     fi
@@ -115,20 +115,21 @@ nupika_remove_stale_cache() {
     flock --nonblock --exclusive "$data" rm -rf -- "$data/prefectures" 2>/dev/null || true
 }
 
-# Installs the program and its desktop files of build folder $1 into the empty
-# folder $2 by the build's own install rules, without the sample lists (the
-# lists go in checked, by nupika_lay_out), and prints the data folder there
-# that holds the program folder nupika/ and the desktop's applications/,
-# icons/ and metainfo/. Ends the script with status 2 when the build lacks one.
+# Installs the program, its desktop files and its manual pages of build folder
+# $1 into the empty folder $2 by the build's own install rules, without the
+# sample lists (the lists go in checked, by nupika_lay_out), and prints the
+# data folder there that holds the program folder nupika/, the desktop's
+# applications/, icons/ and metainfo/, and man/. Ends the script with status 2 when the build lacks one.
 nupika_stage() {
     local build=$1 stage=$2 component file
-    for component in program desktop; do
+    for component in program desktop manual; do
         cmake --install "$build" --prefix "$stage" --component "$component" >/dev/null ||
-            nupika_refuse "$build cannot be installed: build the targets nupika, nupika-lookup and nupika_icons there first"
+            nupika_refuse "$build cannot be installed: build the targets nupika, nupika-lookup, nupika_icons and nupika_man there first"
     done
-    for file in nupika/nupika nupika/nupika-lookup nupika/data/about.dat applications/nupika.desktop; do
+    for file in nupika/nupika nupika/nupika-lookup nupika/data/about.dat applications/nupika.desktop \
+        man/man1/nupika-lookup.1 man/ja/man1/nupika-lookup.1; do
         [ -f "$stage/share/$file" ] ||
-            nupika_refuse "$build installs no share/$file: build the targets nupika, nupika-lookup and nupika_icons there first"
+            nupika_refuse "$build installs no share/$file: build the targets nupika, nupika-lookup, nupika_icons and nupika_man there first"
     done
     echo "$stage/share"
 }

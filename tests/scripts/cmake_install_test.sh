@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` alone lays out a program that works: the window program
 # and the companion in the program folder with the sample lists, about.dat
-# and the link file beside them, and a launcher that names that folder, in a
+# and the link file beside them, the manual pages, and a launcher that names
+# that folder, in a
 # prefix whose name holds characters that the launcher's quoting must escape.
 #
 #   cmake_install_test.sh <build folder>
@@ -33,6 +34,9 @@ for size in 16 24 32 48 256; do
     [ -s "$share/icons/hicolor/${size}x${size}/apps/nupika.png" ] || fail "no ${size} px icon"
 done
 [ -s "$share/icons/hicolor/scalable/apps/nupika.svg" ] || fail "no scalable icon"
+for page in man1/nupika.1 man1/nupika-lookup.1 ja/man1/nupika.1 ja/man1/nupika-lookup.1; do
+    [ -s "$share/man/$page" ] || fail "no manual page share/man/$page"
+done
 
 launcher=$share/applications/nupika.desktop
 desktop-file-validate "$launcher"

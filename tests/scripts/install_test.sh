@@ -230,6 +230,16 @@ before_bin=$(snapshot)
 "$install" --from-build "$build" >"$scratch/out"
 [ "$("$HOME/.local/bin/nupika-lookup" 4529902)" = "$(printf '4529902\t愛知県清須市見本北')" ] ||
     fail "the link does not call the companion: $(cat "$scratch/out")"
+# man finds the pages beside the folder of PATH, in English and in Japanese.
+for language in en ja; do
+    found=$(PATH="$HOME/.local/bin:$PATH" env -u MANPATH man -L "$language" -w nupika-lookup 2>&1) ||
+        fail "man finds no nupika-lookup ($language): $found"
+    expected=$share/man/man1/nupika-lookup.1
+    [ "$language" = en ] || expected=$share/man/$language/man1/nupika-lookup.1
+    [ "$found" = "$expected" ] || fail "man finds $found, not $expected"
+done
+PATH="$HOME/.local/bin:$PATH" env -u MANPATH MANWIDTH=80 man -L ja nupika-lookup 2>/dev/null | grep -q -- '--find' ||
+    fail "the installed Japanese page does not render"
 "$install" --uninstall >/dev/null
 [ "$(snapshot)" = "$before_bin" ] || fail "uninstall left the link:
 $(diff <(echo "$before_bin") <(snapshot))"
