@@ -410,14 +410,20 @@ TEST_F(ScreenReaderScenario, ACodeSearchTheMenusAndTheAboutBoxAreHeard) {
     EXPECT_TRUE(Said(R().Press({"Down"}, "最新版のダウンロード"), "最新版のダウンロード"));
     const auto aboutItem = R().Press({"Down"}, "本アプリケーションについて");
     EXPECT_TRUE(Said(aboutItem, "Ctrl+A")) << "no shortcut with 本アプリケーションについて";
-    EXPECT_TRUE(Said(R().Press({"Escape", "Escape"}, "検索結果"), "検索結果"));
+    // Out of the menus one Escape at a time, each heard before the next.
+    std::vector<std::string> back;
+    for (int escape = 0; escape < 3 && !Said(back, "検索結果"); ++escape) {
+        const auto said = R().Press({"Escape"}, "escape");
+        back.insert(back.end(), said.begin(), said.end());
+    }
+    ASSERT_TRUE(Said(back, "検索結果")) << "the focus did not come back from the menus";
 
     // Orca's review of the window, line by line upwards from the result:
     // 検索, then the code row; the dividing line between them is no line.
     R().Press({"KP_Up"}, "愛知県清須市見本東");
     std::vector<std::string> lines;
     for (int line = 0; line < 6 && !Said(lines, "郵便番号："); ++line) {
-        const auto said = R().Press({"KP_Home"}, "");
+        const auto said = R().Press({"KP_Home"}, "", 20s);
         lines.insert(lines.end(), said.begin(), said.end());
     }
     ASSERT_TRUE(Said(lines, "郵便番号：")) << "the review never reached the code row";
@@ -490,6 +496,57 @@ TEST_F(DesktopScenario, EveryWindowCarriesTheProgramsIcon) {
     ASSERT_FALSE(information.empty());
     EXPECT_EQ(D().IconSizes(information), sizes);
     D().Keys({"Return"});
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
+// Asks the window manager to minimise a box of the program, and tells whether
+// the box came back: the window manager did minimise it (its WM_STATE went
+// Iconic, watched from before the request), and then it is shown again and
+// active.
+bool ComesBackWhenMinimised(const Desktop& desktop, const std::string& box, const fs::path& logs) {
+    const fs::path states = logs / ("wm-state-" + box + ".txt");
+    Process spy({"xprop", "-spy", "-id", box, "WM_STATE"}, desktop.Env(), logs, states);
+    if (!WaitUntil([&] { return !testing_support::ReadFile(states).empty(); }, 10s)) {
+        return false;
+    }
+    desktop.Xdotool({"windowminimize", box});
+    if (!WaitUntil(
+            [&] { return testing_support::ReadFile(states).find("Iconic") != std::string::npos; },
+            30s)) {
+        ADD_FAILURE() << "the window manager did not minimise the box";
+        return false;
+    }
+    return WaitUntil([&] {
+        const std::string state = testing_support::ReadFile(states);
+        return state.rfind("Normal") > state.rfind("Iconic") && desktop.ActiveWindow() == box;
+    });
+}
+
+// Some window managers (openbox) put a minimise button on every dialog; a
+// modal box minimised would leave the window below deaf, with nothing on
+// screen to bring it back. It comes straight back instead.
+TEST_F(DesktopScenario, AModalBoxComesBackWhenMinimised) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    D().Keys({"ctrl+a"});
+    const std::string about = ActiveBox(*program, "^本アプリケーションについて$");
+    ASSERT_FALSE(about.empty());
+    EXPECT_TRUE(ComesBackWhenMinimised(D(), about, folder.Root()));
+    D().Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return D().ActiveWindow() == window; }));
+
+    ClickCodeMode(window);
+    D().Type("0609901");
+    D().Keys({"Tab", "Return", "Tab", "Return"});
+    const std::string information = ActiveBox(*program, "^情報$");
+    ASSERT_FALSE(information.empty());
+    EXPECT_TRUE(ComesBackWhenMinimised(D(), information, folder.Root()));
+    D().Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return D().ActiveWindow() == window; }));
 
     D().Keys({"ctrl+e"});
     ExpectCleanEnd(*program, folder);

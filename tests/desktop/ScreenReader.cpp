@@ -163,28 +163,30 @@ std::vector<std::string> ScreenReader::WaitFor(std::size_t from, const std::stri
 }
 
 std::vector<std::string> ScreenReader::After(const std::string& step, std::size_t from,
-                                             const std::string& expected) const {
-    std::vector<std::string> said = WaitFor(from, expected);
+                                             const std::string& expected,
+                                             std::chrono::milliseconds limit) const {
+    std::vector<std::string> said = WaitFor(from, expected, limit);
     std::cout << step << " → " << Joined(said) << std::endl;
     return said;
 }
 
 std::vector<std::string> ScreenReader::Press(const std::vector<std::string>& keys,
-                                             const std::string& expected) const {
+                                             const std::string& expected,
+                                             std::chrono::milliseconds limit) const {
     const std::size_t from = Spoken().size();
     desktop_.Keys(keys);
     std::string step;
     for (const std::string& key : keys) {
         step += (step.empty() ? "" : " ") + key;
     }
-    return After(step, from, expected);
+    return After(step, from, expected, limit);
 }
 
 std::vector<std::string> ScreenReader::Type(const std::string& text,
                                             const std::string& expected) const {
     const std::size_t from = Spoken().size();
     desktop_.Type(text);
-    return After("\"" + text + "\"", from, expected);
+    return After("\"" + text + "\"", from, expected, 60s);
 }
 
 bool Said(const std::vector<std::string>& utterances, const std::string& text) {

@@ -39,8 +39,9 @@ class ScreenReader {
     // Keys pressed on the desktop (xdotool names), then what was said until
     // `expected`, as WaitFor; each step is written to standard output as
     // "keys → utterance | utterance", the transcript of the run.
-    std::vector<std::string> Press(const std::vector<std::string>& keys,
-                                   const std::string& expected) const;
+    std::vector<std::string> Press(
+        const std::vector<std::string>& keys, const std::string& expected,
+        std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
     // The same for typed text.
     std::vector<std::string> Type(const std::string& text, const std::string& expected) const;
 
@@ -48,7 +49,8 @@ class ScreenReader {
 
   private:
     std::vector<std::string> After(const std::string& step, std::size_t from,
-                                   const std::string& expected) const;
+                                   const std::string& expected,
+                                   std::chrono::milliseconds limit) const;
     Environment Env() const;
 
     const Desktop& desktop_;
