@@ -511,9 +511,6 @@ int RunLookup(const std::vector<std::string>& args, LookupStreams& streams) {
         return kUsageOrDataError;
     }
     if (!options->address) {
-        // A run that answers straight from the list leaves the cache of a
-        // window on the same folder alone.
-        store.TouchCacheOnlyWhenSplit();
         return LookUpCodes(store, *presenter, *options, streams);
     }
     AnsiString prefectures;

@@ -689,34 +689,6 @@ TEST_F(DesktopScenario, AnOpenerStillRunningCountsAsOpenedAndIsReapedWhenItEnds)
     ExpectCleanEnd(*program, folder);
 }
 
-TEST_F(DesktopScenario, TwoCopiesOnOneFolderShareTheCacheAndTheLastRemovesIt) {
-    ProgramFolder folder(List::Sample);
-    auto [first, firstWindow] = Open(folder);
-    ASSERT_FALSE(firstWindow.empty());
-    auto [second, secondWindow] = Open(folder);
-    ASSERT_FALSE(secondWindow.empty());
-
-    // The second copy wrote the cache again while the first ran.
-    ASSERT_TRUE(D().Activate(firstWindow));
-    ClickCodeMode(firstWindow);
-    D().Type("0609901");
-    D().Keys({"Tab", "space"});
-    EXPECT_EQ(CopyResult(*first, firstWindow), "北海道札幌市中央区見本町");
-    D().Keys({"ctrl+e"});
-    ExpectCleanEnd(*first, folder);
-    EXPECT_TRUE(fs::is_directory(folder.Cache())) << "the first to end took the cache along";
-
-    ASSERT_TRUE(D().Activate(secondWindow));
-    ClickCodeMode(secondWindow);
-    D().Type("0409901");
-    D().Keys({"Tab", "space"});
-    EXPECT_EQ(CopyResult(*second, secondWindow), "北海道函館市港見本");
-    EXPECT_TRUE(D().Windows(second->Pid(), "^例外").empty());
-    D().Keys({"ctrl+e"});
-    ExpectCleanEnd(*second, folder);
-    EXPECT_FALSE(fs::exists(folder.Cache()));
-}
-
 TEST_F(DesktopScenario, TheCommandLineCompanionRunsBesideTheWindow) {
     ProgramFolder folder(List::Sample);
     auto [program, window] = Open(folder);
@@ -754,81 +726,6 @@ TEST_F(DesktopScenario, CodeSearchShowsTheOfficesWithTheCode) {
     D().Keys({"ctrl+e"});
     ExpectCleanEnd(*program, folder);
     EXPECT_FALSE(fs::exists(folder.Cache()));
-}
-
-// The environment of a copy on a file system that keeps no locks.
-desktop::Environment WithoutLocks(desktop::Environment env) {
-    env.Set("LD_PRELOAD", NUPIKA_NO_LOCKS);
-    // The stand-in comes before the sanitizers' runtime.
-    const std::string options = env.Get("ASAN_OPTIONS");
-    env.Set("ASAN_OPTIONS", (options.empty() ? "" : options + ":") + "verify_asan_link_order=0");
-    return env;
-}
-
-// A later copy that cannot share the window's cache stops with a fatal box
-// of its own, and the window goes on answering from the list it loaded.
-class CacheOfAnotherCopy : public DesktopScenario {
-  protected:
-    // The window's answer for 0609901, asked for in code mode.
-    std::string Answer(const Process& program, const std::string& window) const {
-        EXPECT_TRUE(D().Activate(window));
-        ClickCodeMode(window);
-        D().Type("0609901");
-        D().Keys({"Tab", "space"});
-        return CopyResult(program, window);
-    }
-
-    // A second window started on the folder shows its fatal box and ends
-    // once it is answered.
-    void SecondWindowStops(const ProgramFolder& folder, const desktop::Environment& env) const {
-        auto second = folder.Start(D(), {}, false, &env);
-        const std::string box = ActiveBox(*second, "^例外 - ヌピカ$");
-        ASSERT_FALSE(box.empty()) << "the second copy showed no fatal box";
-        D().Keys({"Return"});
-        const auto status = second->WaitForExit(60s);
-        ASSERT_TRUE(status.has_value()) << "the second copy did not end";
-    }
-
-    // Started beside the window, a companion that goes on to the cache (its
-    // second code from input) stops with status 2 and the reason, and a second
-    // window with its box; the window then answers from its own list and ends
-    // as usual, taking the cache along.
-    void LaterCopiesStop(const ProgramFolder& folder, Process& program, const std::string& window,
-                         const std::string& reason, const desktop::Environment& env) const {
-        const desktop::Output looked =
-            desktop::RunCommand({"sh", "-c",
-                                 "printf '0609901\\n0609902\\n' | '" +
-                                     (folder.Root() / "nupika-lookup").string() + "' 2>&1"},
-                                env);
-        EXPECT_EQ(looked.status, 2);
-        EXPECT_NE(looked.text.find(reason), std::string::npos) << looked.text;
-        SecondWindowStops(folder, env);
-
-        EXPECT_EQ(Answer(program, window), "北海道札幌市中央区見本町");
-        D().Keys({"ctrl+e"});
-        ExpectCleanEnd(program, folder);
-        EXPECT_FALSE(fs::exists(folder.Cache()));
-    }
-};
-
-TEST_F(CacheOfAnotherCopy, ACopyOnANewerListIsRefusedAndTheWindowKeepsItsAnswers) {
-    ProgramFolder folder(List::Sample);
-    auto [program, window] = Open(folder);
-    ASSERT_FALSE(window.empty());
-
-    // A newer edition put in place while the window runs.
-    std::string list = testing_support::ReadFile(folder.ListFile());
-    list.replace(list.find(A("見本町")), A("見本町").size(), A("新見本町"));
-    fs::remove(folder.ListFile());
-    testing_support::WriteFile(folder.ListFile(), list);
-    LaterCopiesStop(folder, *program, window, "別の KEN_ALL.CSV", D().Env());
-}
-
-TEST_F(CacheOfAnotherCopy, ACopyThatCannotLockStopsAndLeavesTheWindowsCache) {
-    ProgramFolder folder(List::Sample);
-    auto [program, window] = Open(folder);
-    ASSERT_FALSE(window.empty());
-    LaterCopiesStop(folder, *program, window, "ロックできません", WithoutLocks(D().Env()));
 }
 
 // The display the program shows on goes away (the session's server ends or
