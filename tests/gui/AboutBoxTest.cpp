@@ -109,7 +109,7 @@ class AboutBoxTest : public QObject {
     void texts_comeFromTheFirstTwoNonEmptyLines();
     void showing_isModalAndHidesAgainWithTheSameTexts();
     void texts_areShownAsTheyStandNeverAsMarkup();
-    void escape_leavesTheBoxOpen();
+    void escape_closesTheBox();
     void shippedAndGeneratedLines_fitTheirLabels_data();
     void shippedAndGeneratedLines_fitTheirLabels();
 };
@@ -234,20 +234,17 @@ void AboutBoxTest::texts_areShownAsTheyStandNeverAsMarkup() {
     QCOMPARE(box.Version->text(), QString::fromStdString(markup));
 }
 
-void AboutBoxTest::escape_leavesTheBoxOpen() {
+// Escape closes the box as its close box does, as keyboard users expect.
+void AboutBoxTest::escape_closesTheBox() {
     AboutFolder folder(std::nullopt);
     TAboutBox box;
-    bool openAfterEscape = false;
-    int result = -1;
-    gui_testing::WhileModal([&] { result = box.exec(); },
-                            [&](QWidget*) {
-                                QTest::keyClick(&box, Qt::Key_Escape);
-                                openAfterEscape = box.isVisible();
-                                box.close();  // the close box still closes it
-                            });
-    QVERIFY(openAfterEscape);
-    QVERIFY(!box.isVisible());
-    QCOMPARE(result, int(QDialog::Rejected));
+    for (int time = 0; time < 2; ++time) {
+        int result = -1;
+        gui_testing::WhileModal([&] { result = box.exec(); },
+                                [&](QWidget*) { QTest::keyClick(&box, Qt::Key_Escape); });
+        QVERIFY(!box.isVisible());
+        QCOMPARE(result, int(QDialog::Rejected));
+    }
 }
 
 void AboutBoxTest::shippedAndGeneratedLines_fitTheirLabels_data() {
