@@ -93,45 +93,6 @@ std::u16string_view ShortPrefectureReading(std::u16string_view name, std::u16str
     return {};
 }
 
-// A town area's name and its note: the text before its first bracket, and
-// what its last bracket holds (名駅ミッドランドスクエア（高層棟）（２９階）:
-// 名駅ミッドランドスクエア and ２９階).
-struct TownParts {
-    std::u16string_view name;
-    std::u16string_view note;
-};
-
-TownParts SplitTown(std::u16string_view town) {
-    const std::size_t open = town.find_first_of(u"（(");
-    if (open == std::u16string_view::npos) {
-        return {town, {}};
-    }
-    TownParts parts{town.substr(0, open), {}};
-    std::size_t end = town.size();
-    if (town.back() == u'）' || town.back() == u')') {
-        --end;
-    }
-    int depth = 0;
-    std::size_t start = open + 1;
-    for (std::size_t i = open; i < end; ++i) {
-        const char16_t c = town[i];
-        if (c == u'（' || c == u'(') {
-            if (depth++ == 0) {
-                start = i + 1;
-            }
-        } else if ((c == u'）' || c == u')') && depth > 0) {
-            --depth;
-        }
-    }
-    parts.note = town.substr(start, end - start);
-    return parts;
-}
-
-// The reading's part for the name, before its bracket.
-std::u16string_view ReadingName(std::u16string_view reading) {
-    return reading.substr(0, std::min(reading.find(u'（'), reading.find(u'(')));
-}
-
 // Iwate's 地割 written in the town area's name itself (種市第１５地割〜第２１地割,
 // 沢中７３地割、沢中７４地割) and in its reading (タネイチダイ１チワリ−ダイ３チワリ):
 // where in the key its first number starts, with the 第 before it, or npos.

@@ -125,6 +125,12 @@ bool IsSpaceLike(char32_t c) {
            c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0xFFFD;
 }
 
+// Quotation marks, as a cell of a CSV file or a copied text may stand in
+// them: no part of any name.
+bool IsQuote(char32_t c) {
+    return c == U'"' || c == U'\'' || c == 0x2018 || c == 0x2019 || c == 0x201C || c == 0x201D;
+}
+
 bool IsInvisible(char32_t c) {
     return c == 0x200B || c == 0x200C || c == 0x200D || c == 0x2060 || c == 0xFEFF ||
            (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
@@ -228,7 +234,7 @@ void AppendFoldedCharacter(char32_t c, std::u16string& out) {
     if (IsInvisible(c)) {
         return;
     }
-    if (IsSpaceLike(c)) {
+    if (IsSpaceLike(c) || IsQuote(c)) {
         out += kSpace;
         return;
     }

@@ -19,7 +19,8 @@
 //   list's;
 // - ケ, ヶ, が, ヵ between two names (旭ケ丘, 旭ヶ丘, 旭が丘) as ケ; の and 之
 //   there (虎ノ門, 虎の門) as ノ;
-// - no spaces of any width; a space between two numbers as a hyphen;
+// - no spaces of any width, no quotation marks; a space between two numbers
+//   as a hyphen;
 // - hyphen look-alikes (－ − ‐ ─ ‒ – — and ー after a digit) and の between
 //   two numbers as "-"; wave dashes as "~"; Latin letters in upper case;
 // - kanji numerals (一 … 九十九, 〇, 壱 弐 参 拾) before a counter (丁目, 丁,

@@ -171,6 +171,36 @@ constexpr DirectionWord kDirections[] = {
 
 }  // namespace
 
+TownParts SplitTown(std::u16string_view town) {
+    const std::size_t open = town.find_first_of(u"（(");
+    if (open == std::u16string_view::npos) {
+        return {town, {}};
+    }
+    TownParts parts{town.substr(0, open), {}};
+    std::size_t end = town.size();
+    if (town.back() == u'）' || town.back() == u')') {
+        --end;
+    }
+    int depth = 0;
+    std::size_t start = open + 1;
+    for (std::size_t i = open; i < end; ++i) {
+        const char16_t c = town[i];
+        if (c == u'（' || c == u'(') {
+            if (depth++ == 0) {
+                start = i + 1;
+            }
+        } else if ((c == u'）' || c == u')') && depth > 0) {
+            --depth;
+        }
+    }
+    parts.note = town.substr(start, end - start);
+    return parts;
+}
+
+std::u16string_view ReadingName(std::u16string_view reading) {
+    return reading.substr(0, std::min(reading.find(u'（'), reading.find(u'(')));
+}
+
 bool StartsWithNumber(std::u16string_view text) {
     return NumberStartsAt(text, 0);
 }

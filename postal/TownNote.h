@@ -16,6 +16,18 @@
 // as a rule, and the written address after its town area as what the rule
 // asks about. Both are in the address key's form (AddressKey).
 
+// A town area's name and its note as the list writes them: the text before
+// its first bracket, and what its last bracket holds
+// (名駅ミッドランドスクエア（高層棟）（２９階）: 名駅ミッドランドスクエア and ２９階).
+struct TownParts {
+    std::u16string_view name;
+    std::u16string_view note;
+};
+TownParts SplitTown(std::u16string_view town);
+
+// A town area's reading without its note's (キタ１ジョウニシ（１−１９チョウメ）).
+std::u16string_view ReadingName(std::u16string_view reading);
+
 // What a number of an address counts.
 enum class NumberUnit : std::uint8_t { None, Chome, Banchi, Go, Chiwari, Sen, Ku, Jo, Floor };
 
