@@ -414,7 +414,9 @@ void TownRule::ReadPiece(std::u16string_view written, std::vector<SpanPlace>& wa
         return;
     }
     const std::size_t itemIndex = items_.size();
-    int chome = 0;
+    // ３丁目５、１３番地: the 番地 of the 3rd 丁目, in this piece and the
+    // pieces after it, until another 丁目 is named.
+    int& chome = chomeContext_;
     while (pos < text.size()) {
         if (text[pos] == u'第') {
             ++pos;
@@ -433,8 +435,11 @@ void TownRule::ReadPiece(std::u16string_view written, std::vector<SpanPlace>& wa
             ReadDigits(text, pos);
         }
         if (unit == NumberUnit::Chome && pos < text.size() && NumberStartsAt(text, pos)) {
-            chome = *low;  // ３丁目５、１３番地: 番地 of the 3rd 丁目
+            chome = *low;
             continue;
+        }
+        if (unit == NumberUnit::Chome) {
+            chome = 0;
         }
         Span span{unit, *low, *low, chome};
         if (pos < text.size() && text[pos] == u'~') {

@@ -151,4 +151,5 @@ class TownRule {
     bool excluding_ = false;
     bool floors_ = false;
     bool streets_ = false;
+    int chomeContext_ = 0;  // while reading
 };
