@@ -723,7 +723,7 @@ class AddressFinder::Search {
     bool TownStart(const PrefixTable::Range& tag, std::u16string_view town, std::size_t read,
                    Reading reading) {
         std::size_t name = 0;
-        while (name < town.size() && IsNameCharacter(town[name])) {
+        while (name < town.size() && name < kFurthestTown && IsNameCharacter(town[name])) {
             ++name;
         }
         for (std::size_t length = name; length >= 2; --length) {

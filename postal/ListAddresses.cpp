@@ -20,8 +20,9 @@ constexpr int kFieldsRead = kTown + 1;
 
 // As the store takes a list's lines: a longer one is no line of a list.
 constexpr std::size_t kLongestLine = 16384;
-// A town area runs over a few lines at most; a bracket never closed ends the
-// joining here rather than swallowing the list.
+// A town area runs over a few lines at most, and is no longer than a line may
+// be: a bracket never closed ends the joining there rather than swallowing
+// the list.
 constexpr std::size_t kLongestJoin = 64;
 
 EStringListError OnLine(std::size_t number, const std::u16string& failure) {
@@ -109,7 +110,7 @@ class ListAddresses::Reader {
 
     void Take() {
         if (joined_ > 0 && joined_ < kLongestJoin && LeavesBracketOpen(town_) &&
-            Field(kCode) == code_) {
+            Field(kCode) == code_ && town_.size() + Field(kTown).size() <= kLongestLine) {
             town_ += Field(kTown);
             // Kyoto's long lines repeat the reading; others go on with it.
             if (LeavesBracketOpen(townReading_)) {

@@ -353,6 +353,10 @@ std::optional<StreetPart> FindStreet(std::u16string_view text, bool needsDori) {
 }
 
 TownRule::TownRule(std::u16string_view note) {
+    // Japan Post's longest notes have a few hundred characters; a list's
+    // longer text is read no further, so that any note costs bounded time.
+    constexpr std::size_t kLongestNote = 2048;
+    note = note.substr(0, kLongestNote);
     if (note.empty()) {
         return;
     }
