@@ -236,13 +236,16 @@ struct AddressFinder::Index {
         bool streets = false;
     };
 
-    void Build();
+    // Takes each entry as the list is read, then builds the tables.
+    void Take(const ListAddresses& addresses, const ListAddresses::Record& record);
+    void Finish();
     std::uint32_t GroupOf(std::uint32_t city, std::u16string_view key);
-    std::size_t Slot(std::uint32_t city, std::u16string_view key) const;
+    static std::uint64_t Hash(std::uint32_t city, std::u16string_view key);
     void AddMember(std::uint32_t group, std::uint32_t entry, std::u16string_view note,
                    std::u16string_view inName = {});
     const TownRule& Rule(std::uint32_t rule) const { return rule == kNone ? kNoRule : rules[rule]; }
-    bool ReadSpecial(std::uint32_t entry, std::uint32_t city, std::u16string_view town);
+    bool ReadSpecial(std::uint32_t entry, std::u16string_view cityName, std::uint32_t city,
+                     std::u16string_view town);
     void AddReading(std::uint32_t group, std::u16string_view readingText);
     void SortMembers();
     void FindBuildings();
@@ -262,7 +265,7 @@ struct AddressFinder::Index {
         return it == officesOf.end() ? std::span<const std::uint32_t>() : it->second;
     }
 
-    std::shared_ptr<const ListAddresses> list;
+    std::unique_ptr<const ListAddresses> list;
     PrefixTable prefectures;
     PrefixTable cityKeys;
     PrefixTable towns;
@@ -277,33 +280,51 @@ struct AddressFinder::Index {
     std::vector<std::uint32_t> memberGroups;  // while building: each member's group
     // While building: the groups by the hash of their city and name, open
     // addressing in a table of a power of two at least twice their number.
-    std::vector<std::uint32_t> groupOf;
+    std::vector<std::uint64_t> groupOf;
     std::unordered_map<std::uint32_t, std::vector<Building>> buildings;
     std::vector<Office> offices;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> officesOf;
+    // Scratch keys while building.
+    std::u16string name_;
+    std::u16string note_;
+    std::u16string reading_;
+    std::u16string said_;
 };
 
 std::uint32_t AddressFinder::Index::GroupOf(std::uint32_t city, std::u16string_view key) {
+    // Each slot holds a group and the high half of its hash, so that a probe
+    // looks at the group itself only when the hashes agree.
+    constexpr std::uint64_t kEmpty = UINT64_MAX;
+    const auto slotOf = [this](std::uint64_t hash) {
+        return static_cast<std::size_t>(hash) & (groupOf.size() - 1);
+    };
     if (2 * (groups.size() + 1) > groupOf.size()) {
-        std::vector<std::uint32_t> larger(std::max<std::size_t>(1024, 2 * groupOf.size()), kNone);
+        std::vector<std::uint64_t> larger(std::max<std::size_t>(1024, 2 * groupOf.size()), kEmpty);
         groupOf.swap(larger);
-        for (std::uint32_t g = 0; g < groups.size(); ++g) {
-            std::size_t slot = Slot(groups[g].city, Key(groups[g]));
-            while (groupOf[slot] != kNone) {
+        for (const std::uint64_t held : larger) {
+            if (held == kEmpty) {
+                continue;
+            }
+            const auto g = static_cast<std::uint32_t>(held);
+            std::size_t slot = slotOf(Hash(groups[g].city, Key(groups[g])));
+            while (groupOf[slot] != kEmpty) {
                 slot = (slot + 1) & (groupOf.size() - 1);
             }
-            groupOf[slot] = g;
+            groupOf[slot] = held;
         }
     }
-    std::size_t slot = Slot(city, key);
-    for (; groupOf[slot] != kNone; slot = (slot + 1) & (groupOf.size() - 1)) {
-        const Group& group = groups[groupOf[slot]];
-        if (group.city == city && Key(group) == key) {
-            return groupOf[slot];
+    const std::uint64_t hash = Hash(city, key);
+    const std::uint64_t high = hash & 0xFFFFFFFF00000000u;
+    std::size_t slot = slotOf(hash);
+    for (; groupOf[slot] != kEmpty; slot = (slot + 1) & (groupOf.size() - 1)) {
+        const auto g = static_cast<std::uint32_t>(groupOf[slot]);
+        if ((groupOf[slot] & 0xFFFFFFFF00000000u) == high && groups[g].city == city &&
+            Key(groups[g]) == key) {
+            return g;
         }
     }
     const auto g = static_cast<std::uint32_t>(groups.size());
-    groupOf[slot] = g;
+    groupOf[slot] = high | g;
     Group group;
     group.city = city;
     group.keyStart = static_cast<std::uint32_t>(keys.size());
@@ -311,18 +332,16 @@ std::uint32_t AddressFinder::Index::GroupOf(std::uint32_t city, std::u16string_v
     keys += key;
     groups.push_back(group);
     cities[city].groups.push_back(g);
-    std::u16string tagged = CityTag(city);
-    tagged += key;
-    towns.Add(tagged, g);
+    towns.Add(CityTag(city), key, g);
     return g;
 }
 
-std::size_t AddressFinder::Index::Slot(std::uint32_t city, std::u16string_view key) const {
+std::uint64_t AddressFinder::Index::Hash(std::uint32_t city, std::u16string_view key) {
     std::uint64_t hash = 0xcbf29ce484222325u ^ city;
     for (const char16_t c : key) {
         hash = (hash ^ c) * 0x100000001b3u;
     }
-    return static_cast<std::size_t>(hash ^ (hash >> 29)) & (groupOf.size() - 1);
+    return hash ^ (hash >> 29);
 }
 
 void AddressFinder::Index::AddMember(std::uint32_t group, std::uint32_t entry,
@@ -344,8 +363,8 @@ void AddressFinder::Index::AddMember(std::uint32_t group, std::uint32_t entry,
 
 // The town areas that stand for a rule of the city rather than a place:
 // 以下に掲載がない場合, 〇〇一円, 〇〇の次に番地がくる場合.
-bool AddressFinder::Index::ReadSpecial(std::uint32_t entry, std::uint32_t city,
-                                       std::u16string_view town) {
+bool AddressFinder::Index::ReadSpecial(std::uint32_t entry, std::u16string_view cityName,
+                                       std::uint32_t city, std::u16string_view town) {
     City& info = cities[city];
     if (town == kUnlisted) {
         if (info.unlisted == kNone) {
@@ -353,7 +372,6 @@ bool AddressFinder::Index::ReadSpecial(std::uint32_t entry, std::uint32_t city,
         }
         return true;
     }
-    const std::u16string_view cityName = list->CityName(city);
     const std::u16string_view shortName = WithoutGun(cityName);
     const auto isCity = [&](std::u16string_view name) {
         return name == cityName || name == shortName;
@@ -390,34 +408,54 @@ bool AddressFinder::Index::ReadSpecial(std::uint32_t entry, std::uint32_t city,
 // A town area by its reading too; a reading that the list writes with
 // digits (キタ１ジョウニシ) also as it is said (キタイチジヨウニシ).
 void AddressFinder::Index::AddReading(std::uint32_t group, std::u16string_view readingText) {
-    std::u16string reading = CityTag(groups[group].city);
-    const std::size_t tag = reading.size();
-    reading += AddressKey(ReadingName(readingText));
-    if (const std::size_t chiwari =
-            ChiwariStart(std::u16string_view(reading).substr(tag), u"チワリ", u"ダイ");
+    AddressKeyInto(ReadingName(readingText), reading_);
+    if (const std::size_t chiwari = ChiwariStart(reading_, u"チワリ", u"ダイ");
         chiwari != std::u16string_view::npos) {
-        reading.resize(tag + chiwari);
+        reading_.resize(chiwari);
     }
-    if (reading.size() == tag) {
+    if (reading_.empty()) {
         return;
     }
-    towns.Add(reading, group | kByReading);
-    std::u16string said;
-    bool digits = false;
-    for (std::size_t pos = 0; pos < reading.size();) {
-        if (const auto value = ReadDigits(reading, pos)) {
-            said += NumberReading(*value);
-            digits = true;
+    const std::u16string tag = CityTag(groups[group].city);
+    towns.Add(tag, reading_, group | kByReading);
+    if (std::none_of(reading_.begin(), reading_.end(), IsKeyDigit)) {
+        return;
+    }
+    said_.clear();
+    for (std::size_t pos = 0; pos < reading_.size();) {
+        if (const auto value = ReadDigits(reading_, pos)) {
+            said_ += NumberReading(*value);
         } else {
-            said += reading[pos++];
+            said_ += reading_[pos++];
         }
     }
-    if (digits) {
-        towns.Add(said, group | kByReading);
-    }
+    towns.Add(tag, said_, group | kByReading);
 }
 
-void AddressFinder::Index::Build() {
+void AddressFinder::Index::Take(const ListAddresses& addresses,
+                                const ListAddresses::Record& record) {
+    if (record.city >= cities.size()) {
+        cities.resize(record.city + 1);
+    }
+    const std::uint32_t e = record.entry;
+    const std::uint32_t city = record.city;
+    if (ReadSpecial(e, addresses.CityName(city), city, record.town)) {
+        return;
+    }
+    const TownParts parts = SplitTown(record.town);
+    AddressKeyInto(parts.name, name_);
+    std::u16string inName;
+    if (const std::size_t start = ChiwariStart(name_); start != std::u16string::npos) {
+        inName = WithoutAll(name_.substr(start), std::u16string_view(name_).substr(0, start));
+        name_.resize(start);
+    }
+    const std::uint32_t group = GroupOf(city, name_);
+    AddressKeyInto(parts.note, note_);
+    AddMember(group, e, note_, inName);
+    AddReading(group, record.townReading);
+}
+
+void AddressFinder::Index::Finish() {
     cities.resize(list->CityCount());
     for (std::uint32_t p = 0; p < list->PrefectureCount(); ++p) {
         const std::u16string_view name = list->PrefectureName(p);
@@ -435,28 +473,6 @@ void AddressFinder::Index::Build() {
         cityKeys.Add(AddressKey(WithoutWard(name)), c);
         cityKeys.Add(reading, c);
         cityKeys.Add(ReadingWithoutGun(name, reading), c);
-    }
-    members.reserve(list->Count());
-    memberGroups.reserve(list->Count());
-    std::u16string name;
-    std::u16string note;
-    for (std::uint32_t e = 0; e < list->Count(); ++e) {
-        const std::uint32_t city = list->City(e);
-        const std::u16string_view town = list->Town(e);
-        if (ReadSpecial(e, city, town)) {
-            continue;
-        }
-        const TownParts parts = SplitTown(town);
-        AddressKeyInto(parts.name, name);
-        std::u16string inName;
-        if (const std::size_t start = ChiwariStart(name); start != std::u16string::npos) {
-            inName = WithoutAll(name.substr(start), std::u16string_view(name).substr(0, start));
-            name.resize(start);
-        }
-        const std::uint32_t group = GroupOf(city, name);
-        AddressKeyInto(parts.note, note);
-        AddMember(group, e, note, inName);
-        AddReading(group, list->TownReading(e));
     }
     SortMembers();
     prefectures.Seal();
@@ -864,7 +880,7 @@ class AddressFinder::Search {
             rest.clear();
         }
         // The 地割 of the name picks one code whatever the note says.
-        if (!named.empty() && Distinct(named) == 1 && members.size() == named.size()) {
+        if (OneCode(named) && members.size() == named.size()) {
             picked = named;
             unknown.clear();
             rest.clear();
@@ -888,7 +904,7 @@ class AddressFinder::Search {
             }
         }
         outcome.entries.insert(outcome.entries.end(), picked.begin(), picked.end());
-        const bool oneCode = Distinct(picked) == 1;
+        const bool oneCode = OneCode(picked);
         if (office) {
             outcome.kind = FindKind::One;
         } else if (oneCode && group->oneCode && (decided || !unknown.empty() || !rest.empty())) {
@@ -906,14 +922,12 @@ class AddressFinder::Search {
                                       : index_.list->Code(entry);
     }
 
-    std::size_t Distinct(const std::vector<std::uint32_t>& entries) const {
-        std::vector<std::string_view> codes;
-        for (const std::uint32_t entry : entries) {
-            if (std::find(codes.begin(), codes.end(), CodeOf(entry)) == codes.end()) {
-                codes.push_back(CodeOf(entry));
-            }
-        }
-        return codes.size();
+    // Whether the entries hold one code only (none for no entry).
+    bool OneCode(const std::vector<std::uint32_t>& entries) const {
+        return !entries.empty() &&
+               std::all_of(entries.begin(), entries.end(), [&](std::uint32_t entry) {
+                   return CodeOf(entry) == CodeOf(entries.front());
+               });
     }
 
     // Keeps the better of two readings; two equally good ones of different
@@ -932,7 +946,7 @@ class AddressFinder::Search {
                 best_.entries.push_back(entry);
             }
         }
-        if (Distinct(best_.entries) > 1) {
+        if (!OneCode(best_.entries)) {
             best_.kind = FindKind::Candidates;
         }
     }
@@ -966,13 +980,14 @@ class AddressFinder::Search {
     Outcome best_;
 };
 
-AddressFinder::AddressFinder(const TStringList& nationalList)
-    : AddressFinder(std::make_shared<const ListAddresses>(nationalList)) {}
-
-AddressFinder::AddressFinder(std::shared_ptr<const ListAddresses> addresses)
-    : index_(std::make_unique<Index>()) {
-    index_->list = std::move(addresses);
-    index_->Build();
+AddressFinder::AddressFinder(const TStringList& nationalList) : index_(std::make_unique<Index>()) {
+    Index& index = *index_;
+    index.list = std::make_unique<const ListAddresses>(
+        nationalList,
+        [&index](const ListAddresses& addresses, const ListAddresses::Record& record) {
+            index.Take(addresses, record);
+        });
+    index.Finish();
 }
 
 AddressFinder::~AddressFinder() = default;

@@ -53,7 +53,6 @@ class AddressFinder {
     // Reads the national list as the store holds it (SearchProgram's
     // AllRecords after its construction); throws as ListAddresses does.
     explicit AddressFinder(const TStringList& nationalList);
-    explicit AddressFinder(std::shared_ptr<const ListAddresses> addresses);
     ~AddressFinder();
     AddressFinder(const AddressFinder&) = delete;
     AddressFinder& operator=(const AddressFinder&) = delete;

@@ -39,23 +39,13 @@ bool OfKana(std::u16string_view part) {
 
 }  // namespace
 
-AddressSearch::AddressSearch(const TStringList& nationalList)
-    : AddressSearch(std::make_shared<const ListAddresses>(nationalList)) {}
-
-AddressSearch::AddressSearch(std::shared_ptr<const ListAddresses> addresses)
-    : list_(std::move(addresses)) {
-    const ListAddresses& list = *list_;
-    const std::size_t count = list.Count();
-    nameStarts_.reserve(count + 1);
-    nameEnds_.reserve(count);
-    readingStarts_.reserve(count + 1);
-    ruleOf_.reserve(count);
+AddressSearch::AddressSearch(const TStringList& nationalList) {
     std::u16string text;
     std::u16string key;
-    for (std::size_t e = 0; e < count; ++e) {
-        const TownParts town = SplitTown(list.Town(e));
-        text = list.PrefectureName(list.Prefecture(e));
-        text += list.CityName(list.City(e));
+    const auto take = [&](const ListAddresses& list, const ListAddresses::Record& record) {
+        const TownParts town = SplitTown(record.town);
+        text = list.PrefectureName(record.prefecture);
+        text += list.CityName(record.city);
         text += town.name;
         nameStarts_.push_back(Offset(names_));
         AddressKeyInto(text, key);
@@ -72,14 +62,15 @@ AddressSearch::AddressSearch(std::shared_ptr<const ListAddresses> addresses)
         }
         names_ += u'\0';
 
-        text = list.PrefectureReading(list.Prefecture(e));
-        text += list.CityReading(list.City(e));
-        text += ReadingName(list.TownReading(e));
+        text = list.PrefectureReading(record.prefecture);
+        text += list.CityReading(record.city);
+        text += ReadingName(record.townReading);
         readingStarts_.push_back(Offset(readings_));
         AddressKeyInto(text, key);
         readings_ += key;
         readings_ += u'\0';
-    }
+    };
+    list_ = std::make_unique<const ListAddresses>(nationalList, take);
     nameStarts_.push_back(Offset(names_));
     readingStarts_.push_back(Offset(readings_));
 }

@@ -27,7 +27,6 @@ class AddressSearch {
     // Reads the national list as the store holds it (SearchProgram's
     // AllRecords after its construction); throws as ListAddresses does.
     explicit AddressSearch(const TStringList& nationalList);
-    explicit AddressSearch(std::shared_ptr<const ListAddresses> addresses);
 
     struct Row {
         std::string code;     // as the list writes it (seven digits)
@@ -52,7 +51,7 @@ class AddressSearch {
               std::u16string_view part, const WrittenTail* tail,
               std::vector<std::uint8_t>& marked) const;
 
-    std::shared_ptr<const ListAddresses> list_;
+    std::unique_ptr<const ListAddresses> list_;
     // Each entry's address key, then its reading's, ended by a NUL, and
     // where each begins.
     std::u16string names_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <iterator>
 
@@ -55,6 +56,24 @@ const std::array<Variant, kVariants.size()>& SortedVariants() {
         return table;
     }();
     return sorted;
+}
+
+// The unified kanji that have a variant in the table, for the common case
+// of one that has none.
+constexpr char32_t kKanjiFirst = 0x4E00;
+constexpr char32_t kKanjiLast = 0x9FFF;
+
+bool IsVariantKanji(char32_t c) {
+    static const auto variants = [] {
+        std::bitset<kKanjiLast - kKanjiFirst + 1> bits;
+        for (const Variant& v : kVariants) {
+            if (v.from >= kKanjiFirst && v.from <= kKanjiLast) {
+                bits.set(v.from - kKanjiFirst);
+            }
+        }
+        return bits;
+    }();
+    return variants.test(c - kKanjiFirst);
 }
 
 char32_t VariantFold(char32_t c) {
@@ -243,8 +262,18 @@ void AppendFoldedCharacter(char32_t c, std::u16string& out) {
 
 // The fold character by character: compatibility forms, variants, kana.
 void FoldCharacters(std::u16string_view text, std::u16string& out) {
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
+        // Most of an address: kanji without a variant, kana, ASCII.
+        if (c >= kKanjiFirst && c <= kKanjiLast && !IsVariantKanji(c)) {
+            out += static_cast<char16_t>(c);
+            continue;
+        }
+        if (c < 0x80 || (c >= 0x3041 && c <= 0x30FA && c != 0x309B && c != 0x309C)) {
+            AppendFoldedCharacter(c, out);
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);

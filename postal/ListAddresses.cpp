@@ -49,7 +49,7 @@ bool LeavesBracketOpen(std::u16string_view text) {
 // runs over several lines.
 class ListAddresses::Reader {
   public:
-    explicit Reader(ListAddresses& addresses) : addresses_(addresses) {}
+    Reader(ListAddresses& addresses, const Visit& visit) : addresses_(addresses), visit_(visit) {}
 
     void TakeAnsi(std::string_view bytes) {
         ++line_;
@@ -135,8 +135,6 @@ class ListAddresses::Reader {
             return;
         }
         joined_ = 0;
-        Entry entry;
-        entry.code = WideToUtf8(code_);
         // The list runs city by city: most records name the last ones again.
         if (lastCity_ == kNoName || prefecture_ != lastPrefectureName_ || city_ != lastCityName_) {
             lastPrefecture_ =
@@ -147,11 +145,20 @@ class ListAddresses::Reader {
             lastPrefectureName_ = prefecture_;
             lastCityName_ = city_;
         }
-        entry.prefecture = lastPrefecture_;
+        Entry entry;
+        AppendWideAsUtf8(code_, utf8_);
+        entry.code = addresses_.Keep(utf8_);
+        utf8_.clear();
+        AppendWideAsUtf8(town_, utf8_);
+        entry.town = addresses_.Keep(utf8_);
+        utf8_.clear();
         entry.city = lastCity_;
-        entry.town = addresses_.Keep(town_);
-        entry.townReading = addresses_.Keep(townReading_);
-        addresses_.entries_.push_back(std::move(entry));
+        addresses_.entries_.push_back(entry);
+        if (visit_) {
+            const Record record{static_cast<std::uint32_t>(addresses_.entries_.size() - 1),
+                                lastPrefecture_, lastCity_, town_, townReading_};
+            visit_(addresses_, record);
+        }
     }
 
     // The index of a prefecture or city by its name (within its prefecture,
@@ -162,15 +169,14 @@ class ListAddresses::Reader {
         auto [it, added] =
             index.try_emplace({within, name}, static_cast<std::uint32_t>(names.size()));
         if (added) {
-            ListAddresses::Named named;
-            named.name = addresses_.Keep(name);
-            named.reading = addresses_.Keep(reading);
-            names.push_back(named);
+            names.push_back({name, reading, WideToUtf8(name), 0});
         }
         return it->second;
     }
 
     ListAddresses& addresses_;
+    const Visit& visit_;
+    std::string utf8_;
     std::size_t line_ = 0;
     AnsiFieldList ansi_;
     TStringList wide_;
@@ -186,8 +192,8 @@ class ListAddresses::Reader {
     std::map<std::pair<std::uint32_t, std::u16string>, std::uint32_t> cities_;
 };
 
-ListAddresses::ListAddresses(const TStringList& list) {
-    Reader reader(*this);
+ListAddresses::ListAddresses(const TStringList& list, const Visit& visit) {
+    Reader reader(*this, visit);
     const bool walked =
         list.ForEachAnsiLine([&](std::string_view bytes) { reader.TakeAnsi(bytes); }, kLongestLine,
                              [&] { reader.TooLong(); });
@@ -197,20 +203,24 @@ ListAddresses::ListAddresses(const TStringList& list) {
     reader.Finish();
 }
 
-ListAddresses::Span ListAddresses::Keep(std::u16string_view text) {
-    if (text_.size() + text.size() > UINT32_MAX) {
+ListAddresses::Span ListAddresses::Keep(std::string_view bytes) {
+    if (bytes_.size() + bytes.size() > UINT32_MAX) {
         throw EStringListError(u"KEN_ALL.CSV が大きすぎます");
     }
-    const Span span{static_cast<std::uint32_t>(text_.size()),
-                    static_cast<std::uint32_t>(text.size())};
-    text_ += text;
+    const Span span{static_cast<std::uint32_t>(bytes_.size()),
+                    static_cast<std::uint32_t>(bytes.size())};
+    bytes_ += bytes;
     return span;
 }
 
 std::string ListAddresses::Address(std::size_t entry) const {
-    const Entry& e = entries_[entry];
-    std::string address = WideToUtf8(PrefectureName(e.prefecture));
-    AppendWideAsUtf8(CityName(e.city), address);
-    AppendWideAsUtf8(Town(entry), address);
+    const Named& city = cities_[City(entry)];
+    const std::string_view town = Bytes(entries_[entry].town);
+    const std::string& prefecture = prefectures_[city.prefecture].utf8;
+    std::string address;
+    address.reserve(prefecture.size() + city.utf8.size() + town.size());
+    address += prefecture;
+    address += city.utf8;
+    address += town;
     return address;
 }

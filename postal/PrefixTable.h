@@ -12,12 +12,15 @@
 // costs a few binary searches a character, whatever the number of keys.
 class PrefixTable {
   public:
-    void Add(std::u16string_view key, std::uint32_t value) {
-        if (key.empty()) {
+    void Add(std::u16string_view key, std::uint32_t value) { Add({}, key, value); }
+    // The key `head` followed by `key`.
+    void Add(std::u16string_view head, std::u16string_view key, std::uint32_t value) {
+        if (head.empty() && key.empty()) {
             return;
         }
         keys_.push_back({static_cast<std::uint32_t>(pool_.size()),
-                         static_cast<std::uint32_t>(key.size()), value});
+                         static_cast<std::uint32_t>(head.size() + key.size()), value});
+        pool_ += head;
         pool_ += key;
         sealed_ = false;
     }
