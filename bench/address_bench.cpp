@@ -106,14 +106,8 @@ std::u16string Kanji(int n) {
 class BenchFolder {
   public:
     BenchFolder() {
-        root_ = bench_support::MakeTempFolder("nupika-address-bench");
-        fs::create_directory(root_ / "data");
-        fs::copy_file(NUPIKA_REAL_LIST, root_ / "data" / "KEN_ALL.CSV");
-        const std::string offices = NUPIKA_REAL_OFFICES;
-        if (!offices.empty() && fs::exists(offices)) {
-            fs::copy_file(offices, root_ / "data" / "JIGYOSYO.CSV");
-        }
-        fs::copy_file(NUPIKA_LOOKUP, Program());
+        root_ = bench_support::MakeCompanionFolder("nupika-address-bench", NUPIKA_LOOKUP,
+                                                   NUPIKA_REAL_LIST, NUPIKA_REAL_OFFICES);
         WriteAddresses();
     }
     ~BenchFolder() { fs::remove_all(root_); }
