@@ -179,6 +179,13 @@ std::u16string_view WithoutCode(std::u16string_view text) {
     return text;
 }
 
+// A written address in the key's form, as long as one is read. 大字 is no
+// part of a town area's name in the list, wherever it is written
+// (川副町大字鹿江: 川副町鹿江).
+std::u16string FindKey(std::u16string_view written) {
+    return WithoutAll(AddressKey(written.substr(0, kLongestWritten)), u"大字");
+}
+
 }  // namespace
 
 std::string_view KindName(FindKind kind) {
@@ -213,7 +220,12 @@ struct AddressFinder::Index {
     struct Office {
         std::string code;
         std::u16string nameKey;
-        std::string address;  // address and name, as the code lookup shows them
+        std::string address;         // address and name, as the code lookup shows them
+        std::uint32_t area = kNone;  // the entry its address is read as
+        // Its address after the town area (or the city) in key form: an
+        // address that writes it too names this office rather than another
+        // of the same name.
+        std::u16string rest;
     };
     // A town area: the entries of the list with one name in one city.
     struct Group {
@@ -249,6 +261,7 @@ struct AddressFinder::Index {
     void AddReading(std::uint32_t group, std::u16string_view readingText);
     void SortMembers();
     void FindBuildings();
+    void ReadOffices();
 
     std::u16string_view Key(const Group& group) const {
         return std::u16string_view(keys).substr(group.keyStart, group.keyLength);
@@ -260,8 +273,11 @@ struct AddressFinder::Index {
         const auto it = buildings.find(group);
         return it == buildings.end() ? std::span<const Building>() : it->second;
     }
-    std::span<const std::uint32_t> Offices(std::uint32_t group) const {
-        const auto it = officesOf.find(group);
+    // The offices of a town area, or (kCityPlace) of a city outside its
+    // town areas.
+    static constexpr std::uint32_t kCityPlace = 1u << 31;
+    std::span<const std::uint32_t> Offices(std::uint32_t place) const {
+        const auto it = officesOf.find(place);
         return it == officesOf.end() ? std::span<const std::uint32_t>() : it->second;
     }
 
@@ -282,6 +298,14 @@ struct AddressFinder::Index {
     // addressing in a table of a power of two at least twice their number.
     std::vector<std::uint64_t> groupOf;
     std::unordered_map<std::uint32_t, std::vector<Building>> buildings;
+    // Offices added, read into `offices` by the town area of their address
+    // when an address first may name one (ReadOffices).
+    struct PendingOffice {
+        std::string code;
+        std::u16string name;
+        std::u16string address;
+    };
+    std::vector<PendingOffice> pendingOffices;
     std::vector<Office> offices;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> officesOf;
     // Scratch keys while building.
@@ -552,6 +576,26 @@ class AddressFinder::Search {
         return Answer();
     }
 
+    // Where the best reading is: the town area found, or (kCityPlace) the
+    // city outside its town areas; kNone for no city.
+    std::uint32_t Place() const {
+        if (best_.reading.level >= kWholeCity && best_.group != kNone) {
+            return best_.group;
+        }
+        return best_.city == kNone ? kNone : Index::kCityPlace | best_.city;
+    }
+    // Characters of the text that the best reading took for the place.
+    std::size_t ReadLength() const { return best_.reading.length; }
+    // The entry of the list that the best reading gives first.
+    std::uint32_t FirstEntry() const {
+        const auto it = std::find_if(best_.entries.begin(), best_.entries.end(),
+                                     [](std::uint32_t e) { return (e & kOffice) == 0; });
+        return it == best_.entries.end() ? kNone : *it;
+    }
+    // Whether words follow the numbers after a town area (a building, an
+    // office), where an office's name may stand.
+    bool WordsAfter() const { return wordsAfter_; }
+
   private:
     // How a town area was read from the text; the better reading wins.
     struct Reading {
@@ -566,6 +610,8 @@ class AddressFinder::Search {
         Reading reading;
         FindKind kind = FindKind::None;
         std::vector<std::uint32_t> entries;
+        std::uint32_t group = kNone;  // the town area read (the first of equals)
+        std::uint32_t city = kNone;
     };
     // The town areas that one way of reading found, equally long: those
     // found by name before those found by reading (よしわら is a town area's
@@ -601,9 +647,11 @@ class AddressFinder::Search {
     void MatchCities(std::size_t start, std::uint32_t prefecture, bool written) {
         const std::u16string_view rest = text_.substr(start);
         std::vector<std::pair<std::uint32_t, std::size_t>> found;
+        bool elsewhere = false;
         index_.cityKeys.ForEachPrefix(
             index_.cityKeys.All(), rest, [&](std::size_t length, std::uint32_t city) {
                 if (prefecture != kNone && index_.list->CityPrefecture(city) != prefecture) {
+                    elsewhere = true;
                     return;
                 }
                 const auto it = std::find_if(found.begin(), found.end(),
@@ -627,6 +675,11 @@ class AddressFinder::Search {
             reading.cityLength = length;
             reading.prefecture = written;
             MatchTown(city, start + length, reading);
+        }
+        // A city of another prefecture than the one written (a slip of the
+        // pen): read as if no prefecture were written.
+        if (found.empty() && elsewhere) {
+            MatchCities(start, kNone, false);
         }
     }
 
@@ -668,13 +721,17 @@ class AddressFinder::Search {
         }
         Outcome outcome;
         outcome.reading = reading;
+        outcome.city = city;
+        wordsAfter_ = wordsAfter_ || std::any_of(town.begin(), town.end(), IsNameCharacter);
+        const FindKind office = NamedOffices(
+            Index::kCityPlace | city, town, [](const Index::Office&) { return true; },
+            outcome.entries);
+        outcome.kind = office == FindKind::None ? FindKind::City : office;
         if (info.unlisted != kNone) {
-            outcome.reading.level = kCityCode;
-            outcome.kind = FindKind::City;
             outcome.entries.push_back(info.unlisted);
-        } else {
-            outcome.reading.level = kCityOnly;
         }
+        outcome.reading.level =
+            office != FindKind::None || info.unlisted != kNone ? kCityCode : kCityOnly;
         Keep(std::move(outcome));
     }
 
@@ -830,12 +887,14 @@ class AddressFinder::Search {
         }
         Outcome outcome;
         outcome.reading = reading;
-        for (const std::uint32_t office : index_.Offices(g)) {
-            if (tailText.find(index_.offices[office].nameKey) != std::u16string_view::npos) {
-                outcome.entries.push_back(kOffice | office);
-            }
-        }
-        const bool office = !outcome.entries.empty();
+        outcome.group = g;
+        outcome.city = group->city;
+        wordsAfter_ = wordsAfter_ || std::any_of(tail.AfterNumbers().begin(),
+                                                 tail.AfterNumbers().end(), IsNameCharacter);
+        const FindKind office = NamedOffices(
+            g, tailText,
+            [&](const Index::Office& o) { return !Contradicts(*group, o.area, tail, street); },
+            outcome.entries);
         std::vector<std::uint32_t> picked;
         std::vector<std::uint32_t> unknown;
         std::vector<std::uint32_t> rest;
@@ -905,8 +964,8 @@ class AddressFinder::Search {
         }
         outcome.entries.insert(outcome.entries.end(), picked.begin(), picked.end());
         const bool oneCode = OneCode(picked);
-        if (office) {
-            outcome.kind = FindKind::One;
+        if (office != FindKind::None) {
+            outcome.kind = office;
         } else if (oneCode && group->oneCode && (decided || !unknown.empty() || !rest.empty())) {
             outcome.kind = FindKind::One;
         } else if (oneCode && decided) {
@@ -915,6 +974,50 @@ class AddressFinder::Search {
             outcome.kind = FindKind::Candidates;
         }
         Keep(std::move(outcome));
+    }
+
+    // The offices of a place whose name the text holds (and that `fits`),
+    // added to `entries`: those whose rest of address the text writes too
+    // first, then the longest name first.
+    // Returns One for an office named, Candidates for several named alike
+    // (one name, one address, several codes), None for no office.
+    template <class Fits>
+    FindKind NamedOffices(std::uint32_t place, std::u16string_view text, Fits fits,
+                          std::vector<std::uint32_t>& entries) const {
+        const std::size_t first = entries.size();
+        for (const std::uint32_t office : index_.Offices(place)) {
+            const Index::Office& o = index_.offices[office];
+            if (text.find(o.nameKey) != std::u16string_view::npos && fits(o)) {
+                entries.push_back(kOffice | office);
+            }
+        }
+        const auto rank = [&](std::uint32_t entry) {
+            const Index::Office& o = index_.offices[entry & ~kOffice];
+            return std::tuple(!o.rest.empty() && text.find(o.rest) != std::u16string_view::npos,
+                              o.nameKey.size());
+        };
+        std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return rank(a) > rank(b); });
+        if (entries.size() == first) {
+            return FindKind::None;
+        }
+        const bool alike = entries.size() > first + 1 &&
+                           rank(entries[first]) == rank(entries[first + 1]) &&
+                           CodeOf(entries[first]) != CodeOf(entries[first + 1]);
+        return alike ? FindKind::Candidates : FindKind::One;
+    }
+
+    // Whether the written address says that it is not in the entry's part
+    // of the town area (an office of 北一条西２０丁目 named after 北１条西２丁目).
+    bool Contradicts(const Index::Group& group, std::uint32_t entry, const WrittenTail& tail,
+                     std::u16string_view street) const {
+        for (const Index::Member& member : index_.Members(group)) {
+            if (member.entry == entry) {
+                return index_.Rule(member.rule).Judge(tail, street) == Verdict::No ||
+                       index_.Rule(member.inName).Judge(tail, street) == Verdict::No;
+            }
+        }
+        return false;
     }
 
     std::string_view CodeOf(std::uint32_t entry) const {
@@ -978,6 +1081,7 @@ class AddressFinder::Search {
     const Index& index_;
     std::u16string_view text_;
     Outcome best_;
+    bool wordsAfter_ = false;
 };
 
 AddressFinder::AddressFinder(const TStringList& nationalList) : index_(std::make_unique<Index>()) {
@@ -993,10 +1097,16 @@ AddressFinder::AddressFinder(const TStringList& nationalList) : index_(std::make
 AddressFinder::~AddressFinder() = default;
 
 FindAnswer AddressFinder::Find(std::u16string_view written) const {
-    // 大字 is no part of a town area's name in the list, wherever it is
-    // written (川副町大字鹿江: 川副町鹿江).
-    const std::u16string key = WithoutAll(AddressKey(written.substr(0, kLongestWritten)), u"大字");
-    return Search(*index_, WithoutCode(key)).Run();
+    const std::u16string key = FindKey(written);
+    Search search(*index_, WithoutCode(key));
+    FindAnswer answer = search.Run();
+    if (!index_->pendingOffices.empty() && search.WordsAfter()) {
+        // The offices' town areas are read once, when an address first may
+        // name one: most runs of plain addresses never pay for it.
+        index_->ReadOffices();
+        answer = Search(*index_, WithoutCode(key)).Run();
+    }
+    return answer;
 }
 
 FindAnswer AddressFinder::FindUtf8(std::string_view written) const {
@@ -1005,13 +1115,32 @@ FindAnswer AddressFinder::FindUtf8(std::string_view written) const {
 
 void AddressFinder::AddOffice(std::string_view code, std::u16string_view name,
                               std::u16string_view address) {
-    const std::u16string key = AddressKey(address.substr(0, kLongestWritten));
-    // The office belongs to the town area that its address is read as.
-    const FindAnswer area = Find(address);
-    (void)key;
-    (void)area;
-    (void)code;
-    (void)name;
+    index_->pendingOffices.push_back(
+        {std::string(code), std::u16string(name), std::u16string(address)});
+}
+
+void AddressFinder::Index::ReadOffices() {
+    for (const PendingOffice& pending : pendingOffices) {
+        const std::u16string key = FindKey(pending.address);
+        const std::u16string_view text = WithoutCode(key);
+        Search search(*this, text);
+        search.Run();
+        const std::uint32_t place = search.Place();
+        std::u16string nameKey = AddressKey(pending.name);
+        if (place == kNone || nameKey.empty()) {
+            continue;
+        }
+        // As the code lookup shows an office: its address, a full-width
+        // space, its name.
+        std::string shown = WideToUtf8(pending.address);
+        shown += "\u3000";
+        AppendWideAsUtf8(pending.name, shown);
+        officesOf[place].push_back(static_cast<std::uint32_t>(offices.size()));
+        offices.push_back(
+            {pending.code, std::move(nameKey), std::move(shown), search.FirstEntry(),
+             std::u16string(text.substr(std::min(search.ReadLength(), text.size())))});
+    }
+    pendingOffices = {};
 }
 
 const ListAddresses& AddressFinder::Addresses() const {

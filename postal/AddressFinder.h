@@ -58,6 +58,8 @@ class AddressFinder {
     AddressFinder& operator=(const AddressFinder&) = delete;
 
     // One written address (any text: what is not an address is not found).
+    // The first address that may name an office reads the offices' town
+    // areas (AddOffice): a finder is used from one thread at a time.
     FindAnswer Find(std::u16string_view written) const;
     // The same for UTF-8 text; bytes that are no UTF-8 read as spaces.
     FindAnswer FindUtf8(std::string_view written) const;
@@ -65,8 +67,9 @@ class AddressFinder {
     // An office of the offices' list, with its own code: `address` as the
     // list writes it (fields 3 to 6 one after the other) and `name` (field 2).
     // A written address of the same town area that names the office after
-    // the address is answered with the office's code first, the area's code
-    // after it.
+    // the address is answered with the office's code first (kind One), the
+    // area's code after it; the office's address is its address, a
+    // full-width space and its name, as the code lookup shows it.
     void AddOffice(std::string_view code, std::u16string_view name, std::u16string_view address);
 
     const ListAddresses& Addresses() const;

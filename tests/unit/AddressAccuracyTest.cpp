@@ -702,6 +702,29 @@ TEST(AddressAccuracy, OfficesAndReadingsMeetTheAims) {
     }
     readAll(lists, false, u"(");
 
+    // With the offices' list beside the national list: each office named
+    // after its address gets its own code first.
+    Tally namedOffices;
+    {
+        TStringList again;
+        again.LoadFromFile(testing_support::RealListPath());
+        AddressFinder withOffices(again);
+        for (const Office& office : offices) {
+            withOffices.AddOffice(WideToUtf8(office.code), office.name,
+                                  office.prefecture + office.city + office.town + office.rest);
+        }
+        for (const Office& office : offices) {
+            const std::u16string written = office.prefecture + office.city + office.town +
+                                           office.rest + u"　" + office.name;
+            const FindAnswer answer = withOffices.Find(written);
+            const bool right = answer.code == WideToUtf8(office.code);
+            namedOffices.Add(right);
+            if (!right) {
+                Miss("office named", written, office.code, answer);
+            }
+        }
+    }
+
     std::cout << Figure("offices, town area of one code, first answer right", oneCode) << "\n"
               << Figure("  plain longest match of the names (as written), baseline", baseline)
               << "\n"
@@ -720,6 +743,9 @@ TEST(AddressAccuracy, OfficesAndReadingsMeetTheAims) {
                         readingSeveral)
               << "\n"
               << Figure("town areas written in half-width katakana, right", halfWidth) << "\n";
+    std::cout << Figure("offices named after their address, the office's own code first",
+                        namedOffices)
+              << "\n";
     std::cout << Figure("answers of kind one that are right", ones) << "\n"
               << Figure("offices whose town area the lists do not tell, found", unresolvedFound)
               << "\n";

@@ -69,7 +69,8 @@ TEST_F(AddressFinderTest, ThePrefectureAndTheGunMayBeLeftOut) {
         {"北海道石狩郡当別町白樺町", "0610201", FindKind::One},
         {"北海道当別町白樺町", "0610201", FindKind::One},
         {"当別町白樺町", "0610201", FindKind::One},
-        {"北海道旭ケ丘", "", FindKind::None},  // no city: nothing to go by
+        {"北海道旭ケ丘", "", FindKind::None},                // no city: nothing to go by
+        {"神奈川県府中市宮西町", "1830001", FindKind::One},  // the prefecture a slip
         // 府中市 is in two prefectures: the town area decides, or both stay.
         {"府中市宮西町１－２", "1830001", FindKind::One},
         {"府中市高樫町", "7260002", FindKind::One},
@@ -231,6 +232,36 @@ TEST_F(AddressFinderTest, CandidatesComeWithTheirAddressesTheRestOfATownAreaFirs
     const FindAnswer one = finder_->FindUtf8("札幌市中央区旭ケ丘");
     ASSERT_EQ(one.candidates.size(), 1u);
     EXPECT_EQ(one.address, "北海道札幌市中央区旭ケ丘");
+}
+
+TEST(AddressFinderOffices, AnOfficeNamedAfterItsAddressGivesItsOwnCodeFirst) {
+    std::string text;
+    for (const std::string& line : AddressSampleLines()) {
+        text += line + "\r\n";
+    }
+    TStringList list;
+    list.SetText(Utf8ToWide(text));
+    AddressFinder finder(list);
+    finder.AddOffice("1638601", u"株式会社　見本",
+                     u"東京都新宿区西新宿１丁目２－３見本タワー１５階");
+    finder.AddOffice("1638602", u"見本商事　株式会社", u"東京都新宿区西新宿２丁目３－４");
+    finder.AddOffice("0608601", u"見本大学", u"北海道札幌市中央区北一条西２０丁目１");
+    finder.AddOffice("0608602", u"どこにもない会社", u"どこにもない住所");
+
+    const FindAnswer office =
+        finder.FindUtf8("新宿区西新宿１－２－３ 見本タワー１５階 株式会社 見本 総務部");
+    EXPECT_EQ(office.kind, FindKind::One);
+    EXPECT_EQ(office.code, "1638601");
+    EXPECT_EQ(office.address, "東京都新宿区西新宿１丁目２－３見本タワー１５階　株式会社　見本");
+    ASSERT_EQ(office.candidates.size(), 2u);
+    EXPECT_EQ(office.candidates[1].code, "1631515");  // the area's code after it
+
+    EXPECT_EQ(finder.FindUtf8("東京都新宿区西新宿２－３－４見本商事株式会社").code, "1638602");
+    EXPECT_EQ(finder.FindUtf8("札幌市中央区北１条西２０－１見本大学").code, "0608601");
+    // Without the name, or with it in another town area: the area's code.
+    EXPECT_EQ(finder.FindUtf8("新宿区西新宿１－２－３ 見本タワー１５階").code, "1631515");
+    EXPECT_EQ(finder.FindUtf8("新宿区西新宿２－３－４").code, "1600023");
+    EXPECT_EQ(finder.FindUtf8("札幌市中央区北１条西２－１見本大学").code, "0600001");
 }
 
 TEST_F(AddressFinderTest, WhatIsNoAddressIsNotFound) {
