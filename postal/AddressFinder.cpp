@@ -123,6 +123,16 @@ bool IsNameCharacter(char16_t c) {
     return IsKanji(c) || IsKatakana(c);
 }
 
+// How many characters that separate the parts of an address (東京都、千代田区)
+// the text begins with.
+std::size_t Separators(std::u16string_view text) {
+    std::size_t n = 0;
+    while (n < text.size() && (text[n] == u'-' || text[n] == u'、' || text[n] == u'・')) {
+        ++n;
+    }
+    return n;
+}
+
 // Where a key match may end: not inside a number, nor between a number and
 // its counter (not across a 丁目 number).
 bool EndsWell(std::u16string_view text, std::size_t length) {
@@ -645,6 +655,7 @@ class AddressFinder::Search {
     };
 
     void MatchCities(std::size_t start, std::uint32_t prefecture, bool written) {
+        start += Separators(text_.substr(start));
         const std::u16string_view rest = text_.substr(start);
         std::vector<std::pair<std::uint32_t, std::size_t>> found;
         bool elsewhere = false;
@@ -685,10 +696,7 @@ class AddressFinder::Search {
 
     void MatchTown(std::uint32_t city, std::size_t start, Reading reading) {
         std::u16string_view rest = text_.substr(start);
-        while (!rest.empty() && (rest.front() == u'-' || rest.front() == u',' ||
-                                 rest.front() == u'、' || rest.front() == u'・')) {
-            rest.remove_prefix(1);
-        }
+        rest.remove_prefix(Separators(rest));
         const std::u16string_view town = WithoutAza(rest);
         const std::size_t read = text_.size() - town.size();
         const PrefixTable::Range& tag = index_.townRanges[city];

@@ -145,9 +145,11 @@ bool IsSpaceLike(char32_t c) {
 }
 
 // Quotation marks, as a cell of a CSV file or a copied text may stand in
-// them: no part of any name.
+// them, and commas between the parts of an address: no part of any name.
+// (The ideographic comma stays: the list's notes list their parts with it.)
 bool IsQuote(char32_t c) {
-    return c == U'"' || c == U'\'' || c == 0x2018 || c == 0x2019 || c == 0x201C || c == 0x201D;
+    return c == U'"' || c == U'\'' || c == U',' || c == 0x2018 || c == 0x2019 || c == 0x201C ||
+           c == 0x201D;
 }
 
 bool IsInvisible(char32_t c) {

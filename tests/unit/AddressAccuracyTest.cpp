@@ -488,6 +488,41 @@ std::u16string WithKanjiNumerals(const std::u16string& text) {
     return out;
 }
 
+std::u16string WithoutGun(const std::u16string& city) {
+    const std::size_t gun = city.find(u'郡');
+    return gun == std::u16string::npos ? city : city.substr(gun + 1);
+}
+
+// Half-width digits and hyphens for 丁目, 番地, 番 and 号, as a form may be
+// filled in (２丁目３番４号: 2-3-4).
+std::u16string Hyphenated(const std::u16string& rest) {
+    const std::u16string digits = Digits(rest);
+    std::u16string out;
+    for (std::size_t pos = 0; pos < digits.size();) {
+        const std::u16string_view at = std::u16string_view(digits).substr(pos);
+        const bool afterDigit = !out.empty() && out.back() >= u'0' && out.back() <= u'9';
+        std::size_t counter = 0;
+        for (const std::u16string_view word : {u"丁目", u"番地", u"番", u"号"}) {
+            if (afterDigit && at.starts_with(word) && !at.starts_with(u"番町") &&
+                !at.starts_with(u"番丁")) {
+                counter = word.size();
+                break;
+            }
+        }
+        if (counter > 0) {
+            out += u'-';
+            pos += counter;
+        } else {
+            out += digits[pos] == u'－' ? u'-' : digits[pos];
+            ++pos;
+        }
+    }
+    if (!out.empty() && out.back() == u'-') {
+        out.pop_back();
+    }
+    return out;
+}
+
 std::u16string Hiragana(std::u16string_view katakana) {
     std::u16string out;
     for (char16_t c : katakana) {
@@ -600,6 +635,8 @@ TEST(AddressAccuracy, OfficesAndReadingsMeetTheAims) {
              office.prefecture + office.city + WithKanjiNumerals(office.town + office.rest)},
             {"spaces",
              office.prefecture + u" " + office.city + u"　" + office.town + u" " + office.rest},
+            {"gun left out, numbers with hyphens",
+             office.prefecture + WithoutGun(office.city) + office.town + Hyphenated(office.rest)},
         };
         if (expected.kind == Case::OneCode) {
             baseline.Add(PlainLongestMatch(lists, cities, forms[0].second) == expected.code);
@@ -714,8 +751,8 @@ TEST(AddressAccuracy, OfficesAndReadingsMeetTheAims) {
                                   office.prefecture + office.city + office.town + office.rest);
         }
         for (const Office& office : offices) {
-            const std::u16string written = office.prefecture + office.city + office.town +
-                                           office.rest + u"　" + office.name;
+            const std::u16string written =
+                office.prefecture + office.city + office.town + office.rest + u"　" + office.name;
             const FindAnswer answer = withOffices.Find(written);
             const bool right = answer.code == WideToUtf8(office.code);
             namedOffices.Add(right);
