@@ -818,6 +818,10 @@ class AddressFinder::Search {
             if (groups.empty()) {
                 continue;
             }
+            // In the list's order: there is no better guess at the likeliest.
+            std::sort(groups.begin(), groups.end(), [this](std::uint32_t a, std::uint32_t b) {
+                return index_.groups[a].firstMember < index_.groups[b].firstMember;
+            });
             reading.level = kTownStart;
             reading.length = read + length;
             for (const std::uint32_t g : groups) {
