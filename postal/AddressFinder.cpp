@@ -157,8 +157,17 @@ bool HouseNumberAt(std::u16string_view text, std::size_t pos) {
            (CounterLength(after) == 0 && !after.starts_with(u'~'));
 }
 
-// The text without a leading postal code (〒０６０-０００１, 060-0001).
+// The text without a leading postal code (〒０６０-０００１, 060-0001), and
+// without the country's name before it (日本 〒100-0001).
 std::u16string_view WithoutCode(std::u16string_view text) {
+    for (const std::u16string_view country : {u"日本国", u"日本"}) {
+        const std::u16string_view after = text.substr(std::min(text.size(), country.size()));
+        if (text.starts_with(country) &&
+            (after.starts_with(u'〒') || (!after.empty() && IsKeyDigit(after.front())))) {
+            text = after;
+            break;
+        }
+    }
     bool mark = false;
     while (!text.empty() && (text.front() == u'〒' || text.front() == u'〶')) {
         text.remove_prefix(1);

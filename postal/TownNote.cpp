@@ -433,10 +433,19 @@ void TownRule::ReadPiece(std::u16string_view written, std::vector<SpanPlace>& wa
         std::size_t length = 0;
         NumberUnit unit = UnitAt(text, pos, length);
         pos += length;
+        std::array<int, 3> house{*low};
+        std::size_t houseNumbers = 1;
         while (pos + 1 < text.size() && (text[pos] == u'-' || text[pos] == u'ノ') &&
                IsKeyDigit(text[pos + 1])) {
-            ++pos;  // 1723-3: the finer number of a 番地 is beyond the rule
-            ReadDigits(text, pos);
+            ++pos;
+            const int finer = ReadDigits(text, pos).value_or(0);
+            if (houseNumbers < house.size()) {
+                house[houseNumbers++] = finer;
+            }
+        }
+        if (unit == NumberUnit::None) {
+            unit = UnitAt(text, pos, length);  // １７２３−３番地
+            pos += length;
         }
         if (unit == NumberUnit::Chome && pos < text.size() && NumberStartsAt(text, pos)) {
             chome = *low;
@@ -445,7 +454,7 @@ void TownRule::ReadPiece(std::u16string_view written, std::vector<SpanPlace>& wa
         if (unit == NumberUnit::Chome) {
             chome = 0;
         }
-        Span span{unit, *low, *low, chome};
+        Span span{unit, *low, *low, chome, house, houseNumbers};
         if (pos < text.size() && text[pos] == u'~') {
             ++pos;
             while (pos < text.size() && !NumberStartsAt(text, pos)) {
@@ -545,9 +554,27 @@ Verdict TownRule::JudgeItem(const Item& item, const WrittenTail& tail, std::u16s
     return AllOf(name, JudgeSpans(item.spans, tail));
 }
 
+Verdict TownRule::JudgeHouse(const Span& span, const WrittenTail& tail) {
+    for (std::size_t i = 0; i < span.houseNumbers; ++i) {
+        if (i >= tail.NumberCount()) {
+            return Verdict::Unknown;
+        }
+        if (tail.NumberAt(i).value != span.house[i]) {
+            return Verdict::No;
+        }
+    }
+    return Verdict::Yes;
+}
+
 Verdict TownRule::JudgeSpans(const std::vector<Span>& spans, const WrittenTail& tail) {
     Verdict verdict = Verdict::No;
     for (const Span& span : spans) {
+        if (span.unit == NumberUnit::None && span.houseNumbers > 1) {
+            verdict = AnyOf(verdict, JudgeHouse(span, tail));
+            continue;
+        }
+        // A 番地 of a finer number (１７２３−３番地) stands for the whole 番地:
+        // the finer numbers are beyond what the rule tells apart.
         Verdict one = Verdict::Yes;
         if (span.chome != 0) {
             const auto chome = tail.Value(NumberUnit::Chome);

@@ -128,6 +128,10 @@ class TownRule {
         int low = 0;
         int high = 0;
         int chome = 0;  // within this 丁目 only, when not 0
+        // The numbers of a house written whole (１−１−８: 丁目, 番地, 号),
+        // which a span that no counter names stands for.
+        std::array<int, 3> house{};
+        std::size_t houseNumbers = 0;
     };
     struct Item {
         enum class Kind : std::uint8_t { Numbers, Name, Street, HasChome, NoChome, UnknownFloor };
@@ -145,6 +149,7 @@ class TownRule {
     void ReadPiece(std::u16string_view piece, std::vector<SpanPlace>& waiting);
     static Verdict JudgeItem(const Item& item, const WrittenTail& tail, std::u16string_view street);
     static Verdict JudgeSpans(const std::vector<Span>& spans, const WrittenTail& tail);
+    static Verdict JudgeHouse(const Span& span, const WrittenTail& tail);
 
     std::vector<Item> items_;
     bool rest_ = true;

@@ -144,6 +144,7 @@ TEST_F(AddressFinderTest, SpacesHyphensHouseNumbersBuildingsAndALeadingCode) {
         {"〒064-0821 札幌市中央区北１条西２０", "0640821", FindKind::Note},
         {"〒０６４－０８２１　札幌市中央区北１条西２０", "0640821", FindKind::Note},
         {"0640821 札幌市中央区北一条西２０丁目", "0640821", FindKind::Note},
+        {"日本 〒064-0821 札幌市中央区北１条西２０", "0640821", FindKind::Note},
         {"\"札幌市中央区旭ケ丘\"", "0640941", FindKind::One},
         {"北海道、札幌市中央区、旭ケ丘", "0640941", FindKind::One},
         {"北海道,札幌市中央区,旭ケ丘", "0640941", FindKind::One},

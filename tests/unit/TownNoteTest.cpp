@@ -96,6 +96,11 @@ TEST(TownRule, NotesJudgeWhatIsWrittenAfterTheTownArea) {
         {"第９地割～第１１地割", "第１２地割", Verdict::No},
         {"第２地割「７０～１３６」～第４地割「３～１１」", "第３地割", Verdict::Yes},
         {"一区、二区", "２区", Verdict::Yes},
+        // Houses written whole: 丁目, 番地 and 号.
+        {"１－１－８、１－３－４", "１丁目１－８", Verdict::Yes},
+        {"１－１－８、１－３－４", "１－３－４ 見本ビル", Verdict::Yes},
+        {"１－１－８、１－３－４", "１丁目１－４", Verdict::No},
+        {"１－１－８、１－３－４", "１丁目", Verdict::Unknown},
     };
     for (const Judged& c : cases) {
         SCOPED_TRACE(c.note + " / " + c.tail);
