@@ -955,6 +955,21 @@ class AddressFinder::Search {
                     break;
             }
         }
+        // Several sub-areas named (増幌 and 増幌浜 in 増幌浜): the longest.
+        if (picked.size() > 1 && !OneCode(picked)) {
+            std::size_t longest = 0;
+            for (const Index::Member* const member : members) {
+                longest = std::max(longest, index_.Rule(member->rule).NamedLength(tail));
+            }
+            if (longest > 0) {
+                std::erase_if(picked, [&](std::uint32_t entry) {
+                    const auto it =
+                        std::find_if(members.begin(), members.end(),
+                                     [&](const Index::Member* m) { return m->entry == entry; });
+                    return index_.Rule((*it)->rule).NamedLength(tail) < longest;
+                });
+            }
+        }
         if (group->needsNumber && tail.NumberCount() == 0) {
             picked.clear();
             rest.clear();

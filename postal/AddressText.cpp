@@ -325,7 +325,15 @@ void FoldInContext(std::u16string& text) {
         if (c == kSpace) {
             i = j - 1;
             if (IsKeyDigit(before) && IsKeyDigit(after)) {
-                text[kept++] = u'-';
+                // Between two numbers, a hyphen (２０ １ ２); before a floor,
+                // a mark that keeps a building's number apart from it
+                // (サンシャイン６０ ４５階).
+                std::size_t k = j;
+                while (k < text.size() && IsKeyDigit(text[k])) {
+                    ++k;
+                }
+                const bool floor = k < text.size() && (text[k] == u'階' || text[k] == u'F');
+                text[kept++] = floor ? u'・' : u'-';
             }
             continue;
         }

@@ -68,9 +68,10 @@ std::size_t NumeralRunEnd(std::u16string_view text, std::size_t pos) {
 // A number at pos: ASCII digits, or kanji numerals that stand as a number
 // (before a hyphen, ノ, a counter or the end: 一ノ二, not 三井). Advances pos.
 // After another number (１丁目十一－一), kanji numerals are a number whatever
-// follows them.
+// follows them. At the end of the text they are one for a written address
+// (一ノ二), not for a note, where they end a name (大三).
 std::optional<int> ReadNumberAt(std::u16string_view text, std::size_t& pos,
-                                bool afterNumber = false) {
+                                bool afterNumber = false, bool atEnd = true) {
     if (auto digits = ReadDigits(text, pos)) {
         return digits;
     }
@@ -79,7 +80,7 @@ std::optional<int> ReadNumberAt(std::u16string_view text, std::size_t& pos,
         return std::nullopt;
     }
     std::size_t counter = 0;
-    const bool standsAlone = afterNumber || end == text.size() || text[end] == u'-' ||
+    const bool standsAlone = afterNumber || (atEnd && end == text.size()) || text[end] == u'-' ||
                              text[end] == u'ノ' || UnitAt(text, end, counter) != NumberUnit::None;
     if (!standsAlone) {
         return std::nullopt;
@@ -103,12 +104,12 @@ std::optional<int> ReadNumberAt(std::u16string_view text, std::size_t& pos,
     return value;
 }
 
-bool NumberStartsAt(std::u16string_view text, std::size_t pos) {
+bool NumberStartsAt(std::u16string_view text, std::size_t pos, bool atEnd = true) {
     if (pos < text.size() && text[pos] == u'第') {
         ++pos;
     }
     std::size_t at = pos;
-    return ReadNumberAt(text, at).has_value();
+    return ReadNumberAt(text, at, false, atEnd).has_value();
 }
 
 // Removes the bracketed asides inside a note's piece (「…」, 〔…〕, (…)):
@@ -295,6 +296,10 @@ std::optional<int> WrittenTail::Value(NumberUnit unit) const {
     if (const auto written = Explicit(unit)) {
         return written;
     }
+    // After a sub-area's name (稲田１), a number is its 番地, no 丁目.
+    if (unit == NumberUnit::Chome && !name_.empty()) {
+        return std::nullopt;
+    }
     if (unit == NumberUnit::Banchi) {
         for (std::size_t i = 0; i + 1 < count_; ++i) {
             if (numbers_[i].unit == NumberUnit::Chome) {
@@ -408,7 +413,7 @@ void TownRule::ReadPiece(std::u16string_view written, std::vector<SpanPlace>& wa
     }
     const std::u16string_view text = piece;
     std::size_t pos = 0;
-    while (pos < text.size() && !NumberStartsAt(text, pos)) {
+    while (pos < text.size() && !NumberStartsAt(text, pos, false)) {
         ++pos;
     }
     item.name = std::u16string(WithoutAza(text.substr(0, pos)));
@@ -425,7 +430,7 @@ void TownRule::ReadPiece(std::u16string_view written, std::vector<SpanPlace>& wa
         if (text[pos] == u'第') {
             ++pos;
         }
-        const auto low = ReadNumberAt(text, pos);
+        const auto low = ReadNumberAt(text, pos, false, false);
         if (!low) {
             ++pos;  // a word between numbers (越中畑６４地割〜越中畑６６地割)
             continue;
@@ -552,6 +557,17 @@ Verdict TownRule::JudgeItem(const Item& item, const WrittenTail& tail, std::u16s
         return name;
     }
     return AllOf(name, JudgeSpans(item.spans, tail));
+}
+
+std::size_t TownRule::NamedLength(const WrittenTail& tail) const {
+    std::size_t longest = 0;
+    for (const Item& item : items_) {
+        if ((item.kind == Item::Kind::Name || item.kind == Item::Kind::Numbers) &&
+            !item.name.empty() && tail.Text().find(item.name) != std::u16string_view::npos) {
+            longest = std::max(longest, item.name.size());
+        }
+    }
+    return longest;
 }
 
 Verdict TownRule::JudgeHouse(const Span& span, const WrittenTail& tail) {

@@ -117,6 +117,9 @@ class TownRule {
     // Whether the written address falls under the rule; `street` is the
     // Kyoto street written before the town area, or empty.
     Verdict Judge(const WrittenTail& tail, std::u16string_view street) const;
+    // The longest of the rule's sub-area names that the written address
+    // holds (増幌浜 over 増幌), or 0.
+    std::size_t NamedLength(const WrittenTail& tail) const;
     // Whether the rule asks about floors of a building.
     bool OfFloors() const { return floors_; }
     // Whether the rule names Kyoto's streets.

@@ -209,6 +209,16 @@ TEST_F(AddressFinderTest, TheNotesAreReadAsRules) {
         {"新宿区西新宿１－２－３見本タワー", "1631590", FindKind::Note},
         {"新宿区西新宿見本タワー１階", "1631501", FindKind::Note},
         {"新宿区西新宿１－２－３別のビル１５階", "1600023", FindKind::One},
+        // Sub-areas whose names begin one another's: the longest named; a
+        // number after a sub-area's name is no 丁目.
+        {"稚内市宗谷村増幌浜１２", "0986602", FindKind::Note},
+        {"稚内市宗谷村増幌１２", "0986601", FindKind::Note},
+        {"稚内市宗谷村大三１", "0986603", FindKind::Note},
+        {"稚内市宗谷村２丁目", "0986604", FindKind::Note},
+        // A building's name that ends in a number, before its floor.
+        {"豊島区東池袋見本６０ ４５階", "1706045", FindKind::Note},
+        {"豊島区東池袋３－１－１ 見本６０ ４５Ｆ", "1706045", FindKind::Note},
+        {"豊島区東池袋３－１－１ 見本６０", "1706090", FindKind::Note},
         // A town area the list does not have: the city's own code.
         {"札幌市中央区知らない町１－２", "0600000", FindKind::City},
         {"新宿区どこか町", "1600000", FindKind::City},
