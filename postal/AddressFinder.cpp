@@ -274,7 +274,13 @@ struct AddressFinder::Index {
     static std::uint64_t Hash(std::uint32_t city, std::u16string_view key);
     void AddMember(std::uint32_t group, std::uint32_t entry, std::u16string_view note,
                    std::u16string_view inName = {});
-    const TownRule& Rule(std::uint32_t rule) const { return rule == kNone ? kNoRule : rules[rule]; }
+    const TownRule& Rule(std::uint32_t rule) const {
+        return rule == kNone ? NoRule() : rules[rule];
+    }
+    static const TownRule& NoRule() {
+        static const TownRule none;
+        return none;
+    }
     bool ReadSpecial(std::uint32_t entry, std::u16string_view cityName, std::uint32_t city,
                      std::u16string_view town);
     void AddReading(std::uint32_t group, std::u16string_view readingText);
@@ -311,7 +317,6 @@ struct AddressFinder::Index {
     std::u16string keys;          // the groups' names, one after the other
     std::vector<Member> members;  // by group once built
     std::vector<TownRule> rules;
-    static inline const TownRule kNoRule;
     std::vector<std::uint32_t> memberGroups;  // while building: each member's group
     // While building: the groups by the hash of their city and name, open
     // addressing in a table of a power of two at least twice their number.
