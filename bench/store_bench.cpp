@@ -13,13 +13,25 @@
 // ColdStartUp with Japan Post's offices' list JIGYOSYO.CSV beside the national
 // list; the lookups run with it too, and GetOfficeAddresses asks for the
 // offices' codes as GetAddresses asks for the national list's.
+// ColdStartUpBesideOwner is the same first start while another copy owns the
+// cache folder (this program holds the owner's lock): the copy keeps its cache
+// in memory. ColdPlainSplit is the owner's yardstick: a plain pass that maps
+// the list, cuts each line at its fields and writes the 47 files, and nothing
+// else (no checks, no index, no decoding).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <span>
 #include <sstream>
 #include <string>
@@ -106,12 +118,64 @@ class BenchFolder {
 // Arguments that make this program one measured job and nothing else.
 constexpr char kStartUpOnce[] = "--nupika-start-up-once";
 constexpr char kIconvDecodeOnce[] = "--nupika-iconv-decode-once";
+constexpr char kPlainSplitOnce[] = "--nupika-plain-split-once";
 
 // The store's start-up and end in the program folder `root`.
 void StartUpOnce(const fs::path& root) {
     Application->OverrideExeName((root / "nupika").string());
     SearchProgram store(0);
     benchmark::DoNotOptimize(store.BuildPrefectureFiles());
+}
+
+// The yardstick of the owner's start: the list mapped, each line cut at its
+// commas (fields 2, 6, 7 and 8, unquoted), "code,city,town\r\n" gathered per
+// prefecture and written as its file, the folder removed again.
+void PlainSplitOnce(const fs::path& root) {
+    const fs::path list = root / "data" / "KEN_ALL.CSV";
+    const int fd = ::open(list.c_str(), O_RDONLY);
+    struct stat st {};
+    ::fstat(fd, &st);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const char* const bytes =
+        static_cast<const char*>(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0));
+    const fs::path cache = root / "data" / "prefectures";
+    fs::create_directory(cache);
+    std::map<std::string, std::string> files;
+    std::string* current = nullptr;
+    std::string_view currentName;
+    for (const char *p = bytes, *end = bytes + size; p < end;) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        lineEnd = lineEnd == nullptr ? end : lineEnd;
+        std::string_view fields[9];
+        const char* f = p;
+        for (int i = 0; i < 9 && f < lineEnd; ++i) {
+            const char* comma = static_cast<const char*>(std::memchr(f, ',', lineEnd - f));
+            comma = comma == nullptr ? lineEnd : comma;
+            std::string_view field(f, static_cast<std::size_t>(comma - f));
+            if (field.size() >= 2 && field.front() == '"') {
+                field = field.substr(1, field.size() - 2);
+            }
+            fields[i] = field;
+            f = comma + 1;
+        }
+        if (current == nullptr || fields[6] != currentName) {
+            currentName = fields[6];
+            current = &files[std::string(currentName)];
+        }
+        *current += fields[2];
+        *current += ',';
+        *current += fields[7];
+        *current += ',';
+        *current += fields[8];
+        *current += "\r\n";
+        p = lineEnd + 1;
+    }
+    for (const auto& [name, text] : files) {
+        std::ofstream(cache / (name + ".dat"), std::ios::binary) << text;
+    }
+    ::munmap(const_cast<char*>(bytes), size);
+    ::close(fd);
+    fs::remove_all(cache);
 }
 
 // Reads the whole file and decodes it from code page 932 to UTF-16 into one
@@ -143,6 +207,10 @@ long PeakKiB() {
 // a parent learns from wait4 would also count the pages the child held of
 // the parent before its exec.
 int RunJob(const std::string& job, const fs::path& where) {
+    if (job == kPlainSplitOnce) {
+        PlainSplitOnce(where);
+        return 0;
+    }
     if (job == kStartUpOnce) {
         StartUpOnce(where);
         std::ofstream(where / "peak_kib") << PeakKiB() << '\n';
@@ -227,6 +295,33 @@ void ColdStartUp(benchmark::State& state) {
     ColdStartUpIn(state, BenchFolder());
 }
 BENCHMARK(ColdStartUp)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// A copy started while another one owns the cache: this program holds the
+// owner's lock on the data folder, as the owner does.
+void ColdStartUpBesideOwner(benchmark::State& state) {
+    const BenchFolder folder;
+    const int data = ::open((folder.Root() / "data").c_str(), O_RDONLY | O_DIRECTORY);
+    ::flock(data, LOCK_EX);
+    ColdStartUpIn(state, folder);
+    ::close(data);
+}
+BENCHMARK(ColdStartUpBesideOwner)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+void ColdPlainSplit(benchmark::State& state) {
+    const BenchFolder folder;
+    TimeFreshProcesses(state, kPlainSplitOnce, folder.Root().string());
+}
+BENCHMARK(ColdPlainSplit)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5)
@@ -434,7 +529,8 @@ BENCHMARK(GetOfficeAddresses)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     if (argc == 3 &&
-        (std::string(argv[1]) == kStartUpOnce || std::string(argv[1]) == kIconvDecodeOnce)) {
+        (std::string(argv[1]) == kStartUpOnce || std::string(argv[1]) == kIconvDecodeOnce ||
+         std::string(argv[1]) == kPlainSplitOnce)) {
         return RunJob(argv[1], argv[2]);
     }
     if (!bench_support::RealListPresent(NUPIKA_REAL_LIST)) {
@@ -449,6 +545,11 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("start-up / iconv decode, in one process", "StartUp", "IconvDecode");
     reporter.PrintRatio("start-up / iconv decode, fresh processes", "ColdStartUp",
                         "ColdIconvDecode");
+    reporter.PrintRatio(
+        "a copy beside the owner / the owner, fresh processes (promised: at most 1.2)",
+        "ColdStartUpBesideOwner", "ColdStartUp");
+    reporter.PrintRatio("the owner / a plain split, fresh processes (about 1.3)", "ColdStartUp",
+                        "ColdPlainSplit");
     reporter.PrintRatio(
         "start-up with the offices' list / without, fresh processes (promised: at most 1.15)",
         "ColdStartUpWithOffices", "ColdStartUp");

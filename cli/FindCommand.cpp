@@ -184,7 +184,8 @@ class FindRun : public LineTaker {
 
 }  // namespace
 
-int FindAddresses(const TStringList& nationalList, const Options& options, LookupStreams& streams,
+int FindAddresses(const TStringList& nationalList, const OfficeList& offices,
+                  const Options& options, LookupStreams& streams,
                   const std::function<void()>& reportNoRecords) {
     std::unique_ptr<AddressFinder> finder;
     try {
@@ -197,6 +198,9 @@ int FindAddresses(const TStringList& nationalList, const Options& options, Looku
         reportNoRecords();
         return kUsageOrDataError;
     }
+    offices.ForEach([&](std::string_view code, std::string_view name, std::string_view address) {
+        finder->AddOffice(code, AnsiToWide(name), AnsiToWide(address));
+    });
     FindRun run(*finder, options, streams);
     if (!TakeOperands(run, options, streams)) {
         return kUsageOrDataError;

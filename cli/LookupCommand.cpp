@@ -417,15 +417,11 @@ int RunLookup(const std::vector<std::string>& args, LookupStreams& streams) {
         return kUsageOrDataError;
     }
     if (options->find) {
-        // Finding reads the list alone, never the cache.
-        store.TouchCacheOnlyWhenSplit();
-        return FindAddresses(store.AllRecords, *options, streams,
+        // Finding reads the lists alone, never the cache.
+        return FindAddresses(store.AllRecords, store.Offices, *options, streams,
                              [&streams] { ReportNoRecords(streams.err); });
     }
     if (!options->address) {
-        // A run that answers straight from the list leaves the cache of a
-        // window on the same folder alone.
-        store.TouchCacheOnlyWhenSplit();
         return LookUpCodes(store, *presenter, *options, streams);
     }
     AnsiString prefectures;

@@ -72,8 +72,8 @@ constexpr std::string_view kHelp =
     "  0  すべての郵便番号が見つかった（--find ではすべての住所が one、note、city）\n"
     "  1  見つからない郵便番号、郵便番号でない行があった（どれも標準エラーに表示）。\n"
     "     --find では none か candidates の住所、読めない行があった\n"
-    "  2  使い方の誤り、データの誤り（KEN_ALL.CSV がない、データが1件もない、同じフォルダーで\n"
-    "     別の KEN_ALL.CSV を読んだヌピカが動いているなど）、または標準入力を読めなかった\n"
+    "  2  使い方の誤り、データの誤り（KEN_ALL.CSV がない、データが1件もない、途中で\n"
+    "     KEN_ALL.CSV が書き換えられたなど）、または標準入力を読めなかった\n"
     "Ctrl+C などのシグナルで止めたときも、作業用のキャッシュを消してから終わります。\n";
 
 std::string Lowercase(std::string text) {

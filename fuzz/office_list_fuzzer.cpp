@@ -1,9 +1,8 @@
-// The offices' list on any file: it is read through as code page 932 bytes,
-// keeping only each line's code and place, and its lines are read again per
-// code. Every code must get the lines that the same file decoded into UTF-16
-// items first gives, field by field, in file order, from the list and from
-// its copy held in memory; a line short of fields must be the error, by its
-// number.
+// The offices' list on any file: it is read once and cut on its code page 932
+// bytes where it can be. Every code must get the lines that the same file
+// decoded into UTF-16 items first gives, field by field, in file order, and
+// every office must be visited in file order; a line short of fields must be
+// the error, by its number.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "platform/AnsiString.h"
@@ -22,6 +23,7 @@ namespace {
 struct Reference {
     std::optional<int> shortLine;  // the first line with fewer than 8 fields
     std::map<AnsiString, AnsiString> lines;
+    std::vector<AnsiString> visits;  // code, name and address of each office
 };
 
 Reference Expected(const std::string& file) {
@@ -39,10 +41,13 @@ Reference Expected(const std::string& file) {
         if (!lines.empty()) {
             lines += "\r\n";
         }
+        AnsiString address;
         for (const int field : {3, 4, 5, 6}) {
-            lines += WideToAnsi(fields.Strings(field));
+            address += WideToAnsi(fields.Strings(field));
         }
-        lines += WideToAnsi(u"　") + WideToAnsi(fields.Strings(2));
+        lines += address + WideToAnsi(u"　") + WideToAnsi(fields.Strings(2));
+        reference.visits.push_back(WideToAnsi(fields.Strings(7)) + "," +
+                                   WideToAnsi(fields.Strings(2)) + "," + address);
     }
     return reference;
 }
@@ -79,11 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(!expected.shortLine.has_value());
-    const OfficeList kept = offices.InMemory();
     for (const auto& [code, lines] : expected.lines) {
         FUZZ_CHECK(offices.Lines(code) == lines);
-        FUZZ_CHECK(kept.Lines(code) == lines);
     }
+    std::vector<AnsiString> visits;
+    offices.ForEach([&](std::string_view code, std::string_view name, std::string_view address) {
+        visits.push_back(AnsiString(code) + "," + AnsiString(name) + "," + AnsiString(address));
+    });
+    FUZZ_CHECK(visits == expected.visits);
     FUZZ_CHECK(offices.Lines("\x01no code").empty() || expected.lines.contains("\x01no code"));
     return 0;
 }

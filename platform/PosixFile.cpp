@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <linux/limits.h>
+
 #include <algorithm>
 #include <cerrno>
+
+#include "StopSignals.h"
 
 namespace {
 
@@ -13,7 +17,7 @@ namespace {
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) {
+        if (put < 0 && RetryAfterInterrupt(errno)) {
             continue;
         }
         if (put < 0) {
@@ -55,13 +59,14 @@ int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, FileDescriptor& fd) {
+int OpenRegularFile(const std::string& path, FileDescriptor& fd, struct stat* status) {
     // Non-blocking, so that a named pipe in the file's place cannot hang us.
     FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (opened.get() < 0) {
         return errno;
     }
-    struct stat st {};
+    struct stat own {};
+    struct stat& st = status != nullptr ? *status : own;
     if (::fstat(opened.get(), &st) != 0) {
         return errno;
     }
@@ -75,24 +80,42 @@ int OpenRegularFile(const std::string& path, FileDescriptor& fd) {
     return 0;
 }
 
+bool SameFileAsBefore(int fd, const struct stat& before) {
+    struct stat now {};
+    // Not the change time: a file renamed away or removed (a list replaced
+    // by a new one, as an update does) keeps its bytes, but not its ctime.
+    return ::fstat(fd, &now) == 0 && now.st_dev == before.st_dev && now.st_ino == before.st_ino &&
+           now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
 ssize_t ReadAt(int fd, char* into, std::size_t length, std::size_t offset) {
     for (;;) {
         const ssize_t got = ::pread(fd, into, length, static_cast<off_t>(offset));
-        if (got >= 0 || errno != EINTR) {
+        if (got >= 0 || !RetryAfterInterrupt(errno)) {
             return got;
         }
     }
 }
 
-int ReadWholeFile(int fd, std::string& bytes) {
+int ReadWholeFile(int fd, std::string& bytes, std::size_t limit) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return errno;
+    }
+    // The size is what the file says of itself: checked before it is trusted
+    // with memory.
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+        return EFBIG;
     }
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size()) {
+            if (bytes.size() >= limit) {
+                bytes = std::string();
+                return EFBIG;
+            }
             bytes.resize(bytes.size() + 4096);  // the file may have grown meanwhile
         }
         const ssize_t got = ReadAt(fd, bytes.data() + done, bytes.size() - done, done);
@@ -126,6 +149,20 @@ int ReadInChunks(int fd, std::size_t limit, std::size_t& size,
         size += static_cast<std::size_t>(got);
     }
     return 0;
+}
+
+bool NameTooLong(std::string_view path) {
+    if (path.size() >= PATH_MAX) {
+        return true;
+    }
+    for (std::size_t start = 0; start < path.size();) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash - start > NAME_MAX) {
+            return true;
+        }
+        start = slash + 1;
+    }
+    return false;
 }
 
 int WriteByRenaming(const std::string& path, std::string_view bytes) {

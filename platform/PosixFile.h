@@ -1,8 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -43,15 +45,21 @@ class ReadBuffer {
 };
 
 // Opens a regular file for reading into `fd` (EINVAL for anything but a
-// regular file or a folder, EISDIR for a folder). A named pipe in the file's
-// place cannot hang the open.
-int OpenRegularFile(const std::string& path, FileDescriptor& fd);
+// regular file or a folder, EISDIR for a folder), and gives its status in
+// `status` when asked. A named pipe in the file's place cannot hang the open.
+int OpenRegularFile(const std::string& path, FileDescriptor& fd, struct stat* status = nullptr);
 
-// Reads up to `length` bytes at `offset`; returns the count (0 at the end) or -1.
+// Whether an open file is still as `before` described it: the same file, of
+// the same size, not written to since (by its modification time).
+bool SameFileAsBefore(int fd, const struct stat& before);
+
+// Reads up to `length` bytes at `offset`; returns the count (0 at the end) or
+// -1. A read that a signal interrupts is made again unless a stop was asked.
 ssize_t ReadAt(int fd, char* into, std::size_t length, std::size_t offset);
 
-// Reads a whole file from its start into `bytes`, also what it grew by meanwhile.
-int ReadWholeFile(int fd, std::string& bytes);
+// Reads a whole file from its start into `bytes`, also what it grew by
+// meanwhile; EFBIG, with nothing held, for a file of more than `limit` bytes.
+int ReadWholeFile(int fd, std::string& bytes, std::size_t limit = SIZE_MAX);
 
 // Reads a file from its start a chunk at a time without keeping it, up to
 // `limit` bytes or its end, whichever comes first, and calls `chunk` (when
@@ -64,3 +72,8 @@ int ReadInChunks(int fd, std::size_t limit, std::size_t& size,
 // A link planted in the file's place is refused; on failure no new file is
 // left behind.
 int WriteByRenaming(const std::string& path, std::string_view bytes);
+
+// Whether the file system would refuse the path for its length alone (a name
+// in it longer than NAME_MAX bytes, or the whole PATH_MAX or more), as it
+// refuses to open or create it: ENAMETOOLONG.
+bool NameTooLong(std::string_view path);

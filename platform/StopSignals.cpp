@@ -12,9 +12,15 @@ namespace {
 volatile std::sig_atomic_t firstSignal = 0;
 volatile std::sig_atomic_t writeEnd = -1;
 
+bool IgnoredNow(int signal) {
+    struct sigaction now {};
+    return ::sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
+           now.sa_handler == SIG_IGN;  // NOLINT(cppcoreguidelines-pro-type-union-access)
+}
+
 }  // namespace
 
-StopSignals::StopSignals(std::initializer_list<int> caught) : signals_(caught) {
+StopSignals::StopSignals(std::initializer_list<int> caught) {
     firstSignal = 0;
     int fds[2];
     // Non-blocking: a handler never waits on a full pipe, and a read finds
@@ -25,16 +31,24 @@ StopSignals::StopSignals(std::initializer_list<int> caught) : signals_(caught) {
     readEnd_ = fds[0];
     writeEnd = fds[1];
     struct sigaction action {};
-    action.sa_handler = OnSignal;
+    action.sa_handler = OnSignal;  // NOLINT(cppcoreguidelines-pro-type-union-access)
     // One stop signal at a time: the first one is the one remembered.
     sigemptyset(&action.sa_mask);
-    for (int signal : signals_) {
+    for (const int signal : caught) {
         sigaddset(&action.sa_mask, signal);
     }
-    action.sa_flags = SA_RESTART;
-    previous_.resize(signals_.size());
-    for (std::size_t i = 0; i < signals_.size(); ++i) {
-        ::sigaction(signals_[i], &action, &previous_[i]);
+    // No SA_RESTART: a read, write or wait that the signal interrupts
+    // returns, and its caller sees that a stop was asked.
+    action.sa_flags = 0;
+    for (const int signal : caught) {
+        if (IgnoredNow(signal)) {
+            continue;
+        }
+        struct sigaction previous {};
+        if (::sigaction(signal, &action, &previous) == 0) {
+            signals_.push_back(signal);
+            previous_.push_back(previous);
+        }
     }
 }
 
@@ -76,6 +90,14 @@ void StopSignals::EndAsSignalled() {
 
 void StopSignals::OnSignal(int signal) {
     const int saved = errno;
+    if (firstSignal != 0 && signal != SIGPIPE) {
+        // Asked again: the default action, delivered as soon as this handler
+        // returns and the signal is no longer blocked.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        errno = saved;
+        return;
+    }
     if (firstSignal == 0) {
         firstSignal = signal;
     }
@@ -83,4 +105,8 @@ void StopSignals::OnSignal(int signal) {
         [[maybe_unused]] const ssize_t written = ::write(writeEnd, "x", 1);
     }
     errno = saved;
+}
+
+bool RetryAfterInterrupt(int error) noexcept {
+    return error == EINTR && firstSignal == 0;
 }

@@ -12,6 +12,15 @@
 // that the run ends its own way and removes its cache. The handler does
 // nothing else: only async-signal-safe calls.
 //
+// A signal that was ignored when the object was made stays ignored: whoever
+// started us (nohup, a shell running us in the background) asked for that.
+// The handlers do not restart what they interrupt, so a call blocked in the
+// kernel (a write into a full pipe) returns EINTR; a loop that retries on
+// EINTR asks StopRequested() first. A second stop signal while the first is
+// being handled ends the process at once, as it would without us: someone who
+// presses Ctrl+C twice wants it gone, whatever it is waiting for. (A second
+// SIGPIPE only says that another write failed, and ends nothing.)
+//
 // One object at a time per process; it puts the previous handlers back when
 // it goes.
 class StopSignals {
@@ -42,6 +51,11 @@ class StopSignals {
     static void OnSignal(int signal);
 
     int readEnd_ = -1;
+    // The signals we caught, with what was there before.
     std::vector<int> signals_;
     std::vector<struct sigaction> previous_;
 };
+
+// For a loop that calls again what a signal interrupted: whether to go on,
+// which is when the call failed with EINTR and no stop has been asked.
+bool RetryAfterInterrupt(int error) noexcept;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 
 #include "AnsiString.h"
@@ -42,6 +43,25 @@ bool ToFileSystemName(std::u16string_view fileName, std::string& out) {
     throw EFOpenError(u"ファイル「" + std::u16string(fileName) + u"」を開けません（" +
                       std::u16string(reason) +
                       u"）。ファイルがあり、読み取りできることを確かめてください");
+}
+
+// The load's failure for an errno, worded for the user.
+[[noreturn]] void ThrowLoadError(std::u16string_view fileName, int error) {
+    if (error == EFBIG || error == ENOMEM) {
+        throw EFOpenError(u"ファイル「" + std::u16string(fileName) +
+                          u"」は大きすぎて読み込めません（" +
+                          Utf8ToWide(std::to_string(kLargestLoadedFile >> 20)) +
+                          u" MiB を超えています）。日本郵便のデータと入れ替えてください");
+    }
+    ThrowOpenError(fileName,
+                   error == EINVAL ? u"通常のファイルではありません" : SystemError(error));
+}
+
+// A walk after the load found the file no longer as the load read it: its
+// lines would be a mix of two files.
+[[noreturn]] void ThrowChangedError(std::u16string_view fileName) {
+    throw EFOpenError(u"ファイル「" + std::u16string(fileName) +
+                      u"」が、読み込んだあとで書き換えられました。もう一度起動してください");
 }
 
 [[noreturn]] void ThrowCreateError(std::u16string_view fileName, std::u16string_view reason) {
@@ -95,7 +115,7 @@ int ReadForLoad(int fd, Unmarked unmarked, LoadedFile& file) {
     file.encoding = EncodingByMark(std::string_view(head, static_cast<std::size_t>(headLength)),
                                    file.markLength);
     if (file.encoding != TextEncoding::Ansi) {
-        return ReadWholeFile(fd, file.bytes);
+        return ReadWholeFile(fd, file.bytes, kLargestLoadedFile);
     }
     // Read through once, so that a file that cannot be read fails now.
     Utf8Check utf8;
@@ -107,7 +127,11 @@ int ReadForLoad(int fd, Unmarked unmarked, LoadedFile& file) {
             }
         };
     }
-    const int error = ReadInChunks(fd, SIZE_MAX, file.size, check);
+    // One byte past the largest file tells a file that grew beyond it.
+    const int error = ReadInChunks(fd, kLargestLoadedFile + 1, file.size, check);
+    if (error == 0 && file.size > kLargestLoadedFile) {
+        return EFBIG;
+    }
     if (error != 0 || !utf8.Utf8BeyondAscii()) {
         return error;
     }
@@ -129,12 +153,15 @@ std::size_t DecodedLength(std::string_view line) {
 }  // namespace
 
 // A code page 932 file kept open for its list: the list reads it again, up to
-// the length the load read, whenever it needs its lines. A UTF-8 file that the
-// load converted is held here as its code page 932 bytes instead.
+// the length the load read, whenever it needs its lines, and fails should the
+// file have changed since the load. Or such bytes held in memory: a file read
+// whole, a UTF-8 file that the load converted.
 struct TStringList::OpenFile {
-    OpenFile(int fd, std::u16string name, std::size_t size)
-        : fd(fd), name(std::move(name)), size(size) {}
-    explicit OpenFile(std::string converted) : converted(std::move(converted)) {}
+    OpenFile(int fd, std::u16string name, std::size_t size, const struct stat& loaded)
+        : fd(fd), name(std::move(name)), size(size), loaded(loaded) {}
+    // Bytes that `keep` keeps alive.
+    OpenFile(std::shared_ptr<const void> keep, std::string_view text)
+        : keep(std::move(keep)), text(text) {}
     ~OpenFile() {
         if (fd >= 0) {
             ::close(fd);
@@ -142,6 +169,12 @@ struct TStringList::OpenFile {
     }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
+
+    void CheckUnchanged() const {
+        if (!SameFileAsBefore(fd, loaded)) {
+            ThrowChangedError(name);
+        }
+    }
 
     // Calls visit with each line, reading the file a chunk at a time; a line
     // that decodes to more than `longest` characters gets tooLong() instead,
@@ -156,9 +189,12 @@ struct TStringList::OpenFile {
             }
         };
         if (fd < 0) {
-            VisitLines(std::string_view(converted), false, visitHeld);
+            VisitLines(text, false, visitHeld);
             return;
         }
+        // Every walk reads what the load read, or fails: before it starts
+        // and once it has read through, the file is as the load found it.
+        CheckUnchanged();
         ReadBuffer buffer(std::min(kReadChunk, std::max<std::size_t>(size, 1)));
         std::size_t filled = 0;
         std::size_t offset = 0;
@@ -182,6 +218,7 @@ struct TStringList::OpenFile {
                 used += VisitLines(held.substr(used), more, visitHeld);
             }
             if (!more) {
+                CheckUnchanged();
                 return;
             }
             // What is left is a line still going on, maybe with its CR last.
@@ -201,7 +238,9 @@ struct TStringList::OpenFile {
     int fd = -1;
     std::u16string name;
     std::size_t size = 0;
-    std::string converted;
+    struct stat loaded {};
+    std::shared_ptr<const void> keep;
+    std::string_view text;
 };
 
 void TStringList::ThrowIndexError(int index) {
@@ -337,54 +376,108 @@ void TStringList::LoadFromFile(std::u16string_view fileName, Unmarked unmarked) 
     if (!ToFileSystemName(fileName, path)) {
         ThrowOpenError(fileName, u"ファイル名に使えない文字があります");
     }
-    LoadFromPath(path, fileName, unmarked);
+    LoadFromPath(path, fileName, unmarked, false);
 }
 
 void TStringList::LoadFromFile(const std::string& path, Unmarked unmarked) {
     if (path.find('\0') != std::string::npos) {
         ThrowOpenError(Utf8ToWide(path), u"ファイル名に使えない文字があります");
     }
-    LoadFromPath(path, Utf8ToWide(path), unmarked);
+    LoadFromPath(path, Utf8ToWide(path), unmarked, false);
 }
 
 void TStringList::LoadFromPath(const std::string& path, std::u16string_view fileName,
-                               Unmarked unmarked) {
+                               Unmarked unmarked, bool whole) {
     FileDescriptor fd(-1);
+    struct stat st {};
     LoadedFile file;
-    int error = OpenRegularFile(path, fd);
-    if (error == 0) {
-        error = ReadForLoad(fd.get(), unmarked, file);
+    auto bytes = std::make_shared<std::string>();
+    int error = OpenRegularFile(path, fd, &st);
+    if (error == 0 && static_cast<std::uintmax_t>(st.st_size) > kLargestLoadedFile) {
+        error = EFBIG;
+    }
+    try {
+        if (error == 0) {
+            error = whole ? ReadWholeFile(fd.get(), *bytes, kLargestLoadedFile)
+                          : ReadForLoad(fd.get(), unmarked, file);
+        }
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;  // a size that the file gave, too large to hold
     }
     if (error != 0) {
-        ThrowOpenError(fileName,
-                       error == EINVAL ? u"通常のファイルではありません" : SystemError(error));
+        ThrowLoadError(fileName, error);
+    }
+    if (whole) {
+        const std::string_view text = *bytes;
+        LoadHeld(std::move(bytes), text, unmarked);
+        return;
     }
     const TextEncoding encoding = file.encoding;
-    const std::string_view text =
-        std::string_view(file.bytes).substr(std::min(file.markLength, file.bytes.size()));
-    switch (encoding) {
-        case TextEncoding::Ansi:
-            ClearToWide();
-            file_ =
-                std::make_shared<const OpenFile>(fd.release(), std::u16string(fileName), file.size);
-            form_ = Form::File;
-            break;
-        case TextEncoding::Utf8:
-            if (file.unmarkedUtf8) {
-                // Walked as code page 932 bytes, as a list in that code page is.
-                ClearToWide();
-                file_ = std::make_shared<const OpenFile>(std::move(file.bytes));
-                form_ = Form::File;
-            } else {
-                SetText(Utf8ToWide(text));
-            }
-            break;
-        case TextEncoding::Utf16LE:
-        case TextEncoding::Utf16BE:
-            SetText(DecodeUtf16(text, encoding == TextEncoding::Utf16BE));
-            break;
+    if (encoding == TextEncoding::Ansi) {
+        ClearToWide();
+        file_ =
+            std::make_shared<const OpenFile>(fd.release(), std::u16string(fileName), file.size, st);
+        form_ = Form::File;
+    } else if (file.unmarkedUtf8) {
+        // Walked as code page 932 bytes, as a list in that code page is.
+        ClearToWide();
+        auto converted = std::make_shared<const std::string>(std::move(file.bytes));
+        const std::string_view text = *converted;
+        file_ = std::make_shared<const OpenFile>(std::move(converted), text);
+        form_ = Form::File;
+    } else {
+        SetMarkedText(
+            std::string_view(file.bytes).substr(std::min(file.markLength, file.bytes.size())),
+            encoding);
     }
     encoding_ = encoding;
+}
+
+void TStringList::SetMarkedText(std::string_view text, TextEncoding encoding) {
+    if (encoding == TextEncoding::Utf8) {
+        SetText(Utf8ToWide(text));
+    } else {
+        SetText(DecodeUtf16(text, encoding == TextEncoding::Utf16BE));
+    }
+}
+
+void TStringList::LoadHeld(std::shared_ptr<const void> keep, std::string_view bytes,
+                           Unmarked unmarked) {
+    std::size_t markLength = 0;
+    TextEncoding encoding = EncodingByMark(bytes, markLength);
+    if (encoding != TextEncoding::Ansi) {
+        SetMarkedText(bytes.substr(markLength), encoding);
+        encoding_ = encoding;
+        return;
+    }
+    if (unmarked == Unmarked::Utf8OrAnsi) {
+        Utf8Check utf8;
+        utf8.Feed(bytes);
+        if (utf8.Utf8BeyondAscii()) {
+            Utf8ToAnsi converter;
+            auto ansi = std::make_shared<std::string>();
+            converter.Feed(bytes, *ansi);
+            converter.Finish(*ansi);
+            bytes = *ansi;
+            keep = std::move(ansi);
+            encoding = TextEncoding::Utf8;
+        }
+    }
+    ClearToWide();
+    file_ = std::make_shared<const OpenFile>(std::move(keep), bytes);
+    form_ = Form::File;
+    encoding_ = encoding;
+}
+
+void TStringList::LoadWholeFile(const std::string& path, Unmarked unmarked) {
+    if (path.find('\0') != std::string::npos) {
+        ThrowOpenError(Utf8ToWide(path), u"ファイル名に使えない文字があります");
+    }
+    LoadFromPath(path, Utf8ToWide(path), unmarked, true);
+}
+
+void TStringList::LoadFromBytes(std::shared_ptr<const void> keep, std::string_view bytes) {
+    LoadHeld(std::move(keep), bytes, Unmarked::Ansi);
 }
 
 void TStringList::SaveToFile(std::u16string_view fileName) const {
@@ -402,18 +495,29 @@ void TStringList::SaveToFile(const std::string& path) const {
     SaveToPath(path, Utf8ToWide(path));
 }
 
-void TStringList::SaveToPath(const std::string& path, std::u16string_view fileName) const {
+std::string_view TStringList::SaveToBytes(std::string& encoded) const {
     const TextEncoding encoding = encoding_.value_or(TextEncoding::Ansi);
     // A list filled with TryAddAnsi holds its code page 932 file already.
-    std::string encoded;
-    std::string_view bytes = bytes_;
-    if (form_ != Form::Ansi || encoding != TextEncoding::Ansi) {
-        encoded = encoding == TextEncoding::Ansi ? AnsiBytes() : EncodeFileText(Text(), encoding);
-        bytes = encoded;
+    if (form_ == Form::Ansi && encoding == TextEncoding::Ansi) {
+        return bytes_;
     }
-    if (const int error = WriteByRenaming(path, bytes); error != 0) {
+    encoded = encoding == TextEncoding::Ansi ? AnsiBytes() : EncodeFileText(Text(), encoding);
+    return encoded;
+}
+
+void TStringList::SaveToPath(const std::string& path, std::u16string_view fileName) const {
+    std::string encoded;
+    if (const int error = WriteByRenaming(path, SaveToBytes(encoded)); error != 0) {
         ThrowCreateError(fileName, SystemError(error));
     }
+}
+
+void ThrowLoadFailure(const std::string& path, int error) {
+    ThrowLoadError(Utf8ToWide(path), error);
+}
+
+void ThrowSaveFailure(const std::string& path, int error) {
+    ThrowCreateError(Utf8ToWide(path), SystemError(error));
 }
 
 bool TStringList::ForEachAnsiLine(const std::function<void(std::string_view)>& line,

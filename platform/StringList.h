@@ -17,6 +17,11 @@
 // text in code page 932 beyond ASCII is), else as code page 932.
 enum class Unmarked { Ansi, Utf8OrAnsi };
 
+// The largest file the text-file load takes, some sixty times Japan Post's
+// largest list: a larger one is refused as too large before anything of its
+// size is held, whatever size it claims.
+inline constexpr std::size_t kLargestLoadedFile = std::size_t{1} << 30;
+
 // An ordered list of UTF-16 lines with the file and text rules the store
 // relies on. Indexes count from 0; duplicates are kept; nothing is sorted.
 //
@@ -26,10 +31,13 @@ enum class Unmarked { Ansi, Utf8OrAnsi };
 // keeps the file open and reads it again when needed (ForEachAnsiLine walks
 // its lines as bytes), and a list filled by TryAddAnsi holds the bytes it would
 // save. A list loaded from a UTF-8 file without a mark (Unmarked::Utf8OrAnsi)
-// is held in memory converted to code page 932, and walked the same way. The
-// first use that needs UTF-16 items decodes them all, once (from a file read
-// again: EFOpenError should it no longer read); every result is what the list
-// of decoded items gives.
+// is held in memory converted to code page 932, and walked the same way, and
+// so is a file loaded whole (LoadWholeFile, LoadFromBytes). The first use that
+// needs UTF-16 items decodes them all, once (from a file read again:
+// EFOpenError should it no longer read); every result is what the list of
+// decoded items gives. A file read again is the file the load read: one
+// written over since (its size, times or identity changed) fails the walk
+// with EFOpenError rather than give lines of another list.
 //
 // Clear keeps the strings' storage for the next fill, so a list that is split
 // into again and again (one line after another) does not allocate each time.
@@ -79,12 +87,19 @@ class TStringList {
     // byte-order mark (else as `unmarked` says), and replaces the items by its
     // lines. A UTF-8 file without a mark gives the items its conversion to
     // code page 932 would: characters the code page cannot hold read "?".
-    // Throws EFOpenError when the file cannot be opened or read; the list is
-    // then unchanged.
+    // Throws EFOpenError when the file cannot be opened or read, or is larger
+    // than kLargestLoadedFile; the list is then unchanged.
     void LoadFromFile(std::u16string_view fileName, Unmarked unmarked = Unmarked::Ansi);
     // The same for a path given as the file system's own bytes (which need be
     // no UTF-8); messages show it decoded as UTF-8.
     void LoadFromFile(const std::string& path, Unmarked unmarked = Unmarked::Ansi);
+    // The same, reading the file once and holding its bytes: nothing later
+    // reads the file again.
+    void LoadWholeFile(const std::string& path, Unmarked unmarked = Unmarked::Ansi);
+    // The same on bytes in memory that a file would hold (LoadFromFile's
+    // default, without looking for UTF-8), which `keep` keeps alive: the list
+    // holds on to it.
+    void LoadFromBytes(std::shared_ptr<const void> keep, std::string_view bytes);
 
     // Text-file save: every item followed by "\r\n", in the encoding of the
     // last load (with its mark) or code page 932. The file is written whole
@@ -93,6 +108,8 @@ class TStringList {
     // cannot be created or written; no new file is then left behind.
     void SaveToFile(std::u16string_view fileName) const;
     void SaveToFile(const std::string& path) const;
+    // The bytes SaveToFile writes: the list's own, or encoded into `encoded`.
+    std::string_view SaveToBytes(std::string& encoded) const;
 
     std::optional<TextEncoding> Encoding() const noexcept { return encoding_; }
 
@@ -102,7 +119,8 @@ class TStringList {
     // Otherwise does nothing and returns false. A line that decodes to more
     // than `longest` characters is never held whole: `tooLong` is called in
     // its place, and the walk goes on with the next line. Throws EFOpenError
-    // when the file cannot be read again.
+    // when the file cannot be read again, or is no longer as the load found
+    // it (then after the lines read, which are best not kept).
     bool ForEachAnsiLine(const std::function<void(std::string_view)>& line,
                          std::size_t longest = SIZE_MAX,
                          const std::function<void()>& tooLong = {}) const;
@@ -115,7 +133,12 @@ class TStringList {
 
     [[noreturn]] static void ThrowIndexError(int index);
     // The file steps on a file-system path, reported as `fileName`.
-    void LoadFromPath(const std::string& path, std::u16string_view fileName, Unmarked unmarked);
+    void LoadFromPath(const std::string& path, std::u16string_view fileName, Unmarked unmarked,
+                      bool whole);
+    // Holds the bytes of a file read whole, as the load would read them.
+    void LoadHeld(std::shared_ptr<const void> keep, std::string_view bytes, Unmarked unmarked);
+    // The items of a file with a byte-order mark, from its text after the mark.
+    void SetMarkedText(std::string_view text, TextEncoding encoding);
     void SaveToPath(const std::string& path, std::u16string_view fileName) const;
 
     // The next item, emptied, reusing the storage a cleared list left behind.
@@ -146,6 +169,12 @@ class TStringList {
     mutable std::vector<std::pair<int, std::u16string>> added_;
     std::optional<TextEncoding> encoding_;
 };
+
+// The failures of the text-file load and save for an errno, naming the path
+// (file-system bytes) decoded as UTF-8: for files kept in memory that must
+// fail as the files would.
+[[noreturn]] void ThrowLoadFailure(const std::string& path, int error);
+[[noreturn]] void ThrowSaveFailure(const std::string& path, int error);
 
 // The field split of a code page 932 line made on its bytes. The field
 // separators (comma, quote, the blanks U+0001 to U+0020) are single bytes below

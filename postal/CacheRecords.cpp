@@ -1,6 +1,10 @@
 #include "CacheRecords.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include "platform/Exceptions.h"
+#include "platform/PosixFile.h"
 
 namespace {
 
@@ -53,6 +57,37 @@ std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& p
 
 std::string PrefectureFileToWrite(const std::string& appPath, const AnsiString& prefecture) {
     return PrefectureFile<EFCreateError>(appPath, prefecture);
+}
+
+void KeptFiles::Reserve(std::size_t bytes) {
+    arena_ = std::make_shared<Arena>();
+    arena_->bytes.reserve(bytes);
+}
+
+void KeptFiles::Save(const std::string& path, const TStringList& records) {
+    if (NameTooLong(path)) {
+        ThrowSaveFailure(path, ENAMETOOLONG);
+    }
+    const std::string_view bytes = records.SaveToBytes(encoded_);
+    if (!arena_ || arena_->bytes.capacity() - arena_->bytes.size() < bytes.size()) {
+        Reserve(std::max(bytes.size(), std::size_t{4} << 20));
+    }
+    const std::size_t start = arena_->bytes.size();
+    arena_->bytes += bytes;
+    files_[path] = {arena_, std::string_view(arena_->bytes).substr(start, bytes.size())};
+}
+
+void KeptFiles::Load(const std::string& path, TStringList& into) const {
+    const auto file = files_.find(path);
+    if (file == files_.end()) {
+        ThrowLoadFailure(path, NameTooLong(path) ? ENAMETOOLONG : ENOENT);
+    }
+    into.LoadFromBytes(file->second.arena, file->second.bytes);
+}
+
+std::size_t KeptFiles::Size(const std::string& path) const {
+    const auto file = files_.find(path);
+    return file == files_.end() ? 0 : file->second.bytes.size();
 }
 
 void RecordFields::FromAnsi(std::string_view record) {

@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/AnsiString.h"
 #include "platform/StringList.h"
+#include "postal/BulkAllocator.h"
 
 // The cache that the split writes and the lookups read: one file per
 // prefecture of records "code,city,town area", and the index lines
@@ -50,6 +53,40 @@ void RequireAppDir(const std::string& appPath, std::u16string_view what) {
 // write), so it ends like an unreadable file.
 std::string PrefectureFileToRead(const std::string& appPath, const AnsiString& prefecture);
 std::string PrefectureFileToWrite(const std::string& appPath, const AnsiString& prefecture);
+
+// Cache files kept in memory by a copy that does not own the cache folder: the
+// bytes each file would hold, by its path (as PrefectureFileToWrite forms
+// it). They save, load and fail as the folder's files do, the folder holding
+// only what the split saved.
+class KeptFiles {
+  public:
+    // As SaveToFile would write `records` at `path`; throws EFCreateError
+    // where the file system would refuse the path.
+    void Save(const std::string& path, const TStringList& records);
+    // As LoadFromFile would read `path` into `into`; throws EFOpenError where
+    // no file was saved there.
+    void Load(const std::string& path, TStringList& into) const;
+    // The bytes saved at `path`, or 0.
+    std::size_t Size(const std::string& path) const;
+    // Room for this many bytes of files at once (the list's size will do:
+    // no record is longer than its line), taken in few page faults.
+    void Reserve(std::size_t bytes);
+
+  private:
+    // Where the files' bytes go, one after the other. A full one is left as
+    // it is and another begun: what was handed out never moves.
+    struct Arena {
+        std::basic_string<char, std::char_traits<char>, BulkAllocator<char>> bytes;
+    };
+    struct File {
+        std::shared_ptr<const Arena> arena;
+        std::string_view bytes;
+    };
+
+    std::shared_ptr<Arena> arena_;
+    std::map<std::string, File> files_;
+    std::string encoded_;
+};
 
 // A code's first eight bytes as a number that orders as they do (a shorter
 // code read as ending in 0 bytes), so that most comparisons of codes take one

@@ -1,48 +1,10 @@
 #include "CodeIndex.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include "platform/Exceptions.h"
 #include "postal/CacheRecords.h"
-
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-}  // namespace
-
-// A fresh process pays for every page it touches first, and on a virtual
-// machine each of those faults is dear. The index's big tables are filled
-// once, all through: from whole huge pages where the system lends them on
-// request, a few faults cover megabytes.
-template <class T>
-T* CodeIndex::BulkAllocator<T>::allocate(std::size_t n) {
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < kHugePage) {
-        return std::allocator<T>().allocate(n);
-    }
-    void* mapped =
-        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) {
-        throw std::bad_alloc();
-    }
-    ::madvise(mapped, bytes, MADV_HUGEPAGE);  // a hint: without it, ordinary pages
-    return static_cast<T*>(mapped);
-}
-
-template <class T>
-void CodeIndex::BulkAllocator<T>::deallocate(T* p, std::size_t n) noexcept {
-    if (n * sizeof(T) < kHugePage) {
-        std::allocator<T>().deallocate(p, n);
-    } else {
-        ::munmap(p, n * sizeof(T));
-    }
-}
 
 const AnsiString& CodeIndex::Line::Field(int index) const {
     if (static_cast<std::size_t>(index) >= ansi.size()) {
@@ -51,7 +13,7 @@ const AnsiString& CodeIndex::Line::Field(int index) const {
     return ansi[static_cast<std::size_t>(index)];
 }
 
-CodeIndex::CodeIndex(const SearchProgram& store) : offices_(store.Offices.InMemory()) {
+CodeIndex::CodeIndex(const SearchProgram& store) : offices_(store.Offices) {
     lines_.resize(static_cast<std::size_t>(store.PrefIndex.Count()));
     std::set<AnsiString> prefectures;
     for (int i = 0; i < store.PrefIndex.Count(); ++i) {
@@ -64,10 +26,10 @@ CodeIndex::CodeIndex(const SearchProgram& store) : offices_(store.Offices.InMemo
             prefectures.insert(line.ansi[kIndexPrefecture]);
         }
     }
-    Reserve(store.AppPath(), prefectures);
+    Reserve(store, prefectures);
     for (Line& line : lines_) {
         if (line.fields.Count() > kIndexPrefecture) {
-            line.file = &FileOf(store.AppPath(), line.ansi[kIndexPrefecture]);
+            line.file = &FileOf(store, line.ansi[kIndexPrefecture]);
         }
     }
     heads_.reserve(hits_.size());
@@ -82,17 +44,10 @@ CodeIndex::~CodeIndex() = default;
 // The kept texts are shorter than the files they come from, and a record
 // takes four bytes at the least (",,\r\n"): room for all of them at once
 // spares copying them again and again as they grow.
-void CodeIndex::Reserve(const std::string& appPath, const std::set<AnsiString>& prefectures) {
+void CodeIndex::Reserve(const SearchProgram& store, const std::set<AnsiString>& prefectures) {
     std::uintmax_t total = 0;
     for (const AnsiString& prefecture : prefectures) {
-        try {
-            std::error_code unknown;
-            const auto size =
-                std::filesystem::file_size(PrefectureFileToRead(appPath, prefecture), unknown);
-            total += unknown ? 0 : size;
-        } catch (const Exception&) {
-            // A name that is no file of the cache: reading it fails in its turn.
-        }
+        total += store.PrefectureFileSize(prefecture);
     }
     text_.reserve(static_cast<std::size_t>(total));
     hits_.reserve(static_cast<std::size_t>(total / 4));
@@ -163,7 +118,7 @@ std::string_view CodeIndex::Text(Span span) const {
     return std::string_view(text_).substr(span.start, span.length);
 }
 
-const CodeIndex::File& CodeIndex::FileOf(const std::string& appPath, const AnsiString& prefecture) {
+const CodeIndex::File& CodeIndex::FileOf(const SearchProgram& store, const AnsiString& prefecture) {
     auto [entry, added] = files_.try_emplace(prefecture);
     File& file = entry->second;
     if (!added) {
@@ -174,7 +129,7 @@ const CodeIndex::File& CodeIndex::FileOf(const std::string& appPath, const AnsiS
     AnsiString cityAndTown;
     file.first = hits_.size();
     try {
-        records.LoadFromFile(PrefectureFileToRead(appPath, prefecture));
+        store.LoadPrefectureFile(prefecture, records);
         ForEachRecord(records, fields, [&](RecordFields& record) {
             Hit& hit = hits_.emplace_back();
             const std::string_view code = record.Field(kRecordCode);

@@ -9,6 +9,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/StringList.h"
+#include "postal/BulkAllocator.h"
 #include "postal/SearchProgram.h"
 
 // The store's code lookup for many codes in a row. Built once from the
@@ -16,8 +17,9 @@
 // answer of SearchProgram::GetAddresses without reading a file per code.
 class CodeIndex {
   public:
-    // Reads the store's index and every cache file it names, and the lines of
-    // the store's offices, once. Call it after the split.
+    // Reads the store's index and every cache file it names (from the cache
+    // folder or the store's memory), once, and keeps the store's offices.
+    // Call it after the split.
     explicit CodeIndex(const SearchProgram& store);
     ~CodeIndex();
     CodeIndex(const CodeIndex&) = delete;
@@ -56,17 +58,6 @@ class CodeIndex {
         std::size_t first = 0;
         std::size_t last = 0;
     };
-    // The big tables take whole pages at once (see BulkAllocator).
-    template <class T>
-    struct BulkAllocator {
-        using value_type = T;
-        BulkAllocator() = default;
-        template <class U>
-        explicit BulkAllocator(const BulkAllocator<U>&) {}
-        T* allocate(std::size_t n);
-        void deallocate(T* p, std::size_t n) noexcept;
-        bool operator==(const BulkAllocator&) const { return true; }
-    };
     // One line of the store's index: its first three fields as ANSI text.
     struct Line {
         TStringList fields;
@@ -80,8 +71,8 @@ class CodeIndex {
     // The order in which the store compares codes.
     static bool Before(const Code& a, const Code& b);
 
-    const File& FileOf(const std::string& appPath, const AnsiString& prefecture);
-    void Reserve(const std::string& appPath, const std::set<AnsiString>& prefectures);
+    const File& FileOf(const SearchProgram& store, const AnsiString& prefecture);
+    void Reserve(const SearchProgram& store, const std::set<AnsiString>& prefectures);
     void SortOutRanges();
     // The index lines whose ranges hold the code, in index order.
     const std::vector<const Line*>& LinesHolding(const Code& code) const;
@@ -89,7 +80,7 @@ class CodeIndex {
     std::string_view Text(Span span) const;
     Code Key(const Hit& hit) const { return {hit.head, Text(hit.code)}; }
 
-    // The store's offices, every line read once.
+    // The store's offices.
     OfficeList offices_;
     std::vector<Line> lines_;
     // Every lowest and highest code of the index, in order, once each. Between

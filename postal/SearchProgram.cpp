@@ -1,16 +1,13 @@
 #include "SearchProgram.h"
 
-#include <linux/limits.h>
 #include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -45,51 +42,7 @@ EStringListError OnListLine(int number, const EStringListError& failure) {
                             failure.Message());
 }
 
-// What the cache is built from: the list's lines, as a copy sharing the cache
-// compares them. Lists that differ only in their line ends give the same cache,
-// and the same stamp. Lines are taken as bytes from a list still in its file,
-// else as its decoded items.
-class ListStamp {
-  public:
-    void AddAnsi(std::string_view line) {
-        Add(std::hash<std::string_view>{}(line), line.size());
-        decoded_ = false;
-    }
-    void AddWide(std::u16string_view item) {
-        Add(std::hash<std::u16string_view>{}(item), item.size());
-    }
-    std::string Text() const {
-        char hex[17];
-        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash_));
-        return std::string(decoded_ ? "KEN_ALL.CSV utf16 " : "KEN_ALL.CSV cp932 ") +
-               std::to_string(lines_) + " " + std::to_string(units_) + " " + hex + "\n";
-    }
-
-    // The stamp of a whole list, by a walk of its own.
-    static std::string Of(const TStringList& list) {
-        ListStamp stamp;
-        const bool walked =
-            list.ForEachAnsiLine([&](std::string_view line) { stamp.AddAnsi(line); });
-        for (int i = 0; !walked && i < list.Count(); ++i) {
-            stamp.AddWide(list.Strings(i));
-        }
-        return stamp.Text();
-    }
-
-  private:
-    void Add(std::size_t lineHash, std::size_t units) {
-        hash_ = (hash_ ^ lineHash) * 0x100000001b3u;
-        ++lines_;
-        units_ += units;
-    }
-
-    std::uint64_t hash_ = 0xcbf29ce484222325u;
-    std::uint64_t lines_ = 0;
-    std::uint64_t units_ = 0;
-    bool decoded_ = true;
-};
-
-// Stores still alive, for the process's exit: a program that ends through
+// Owners still alive, for the process's exit: a program that ends through
 // exit() (Qt's, when the display goes) destroys none of them.
 // Never destroyed, so that it outlives every exit handler, whenever registered.
 std::set<SearchProgram*>& LivingStores() {
@@ -184,20 +137,17 @@ class ListLineFields {
     std::u16string wideRecord_;
 };
 
-// The split's walk of the list: each line is cut into `fields` and handed to
-// `take`. A list still in its file is walked line by line as bytes; one that
-// was decoded already (or came with a byte-order mark) item by item. A failure
-// names the list's line.
+// The walk of the list: each line is cut into `fields` and handed to `take`.
+// A list still in its file is walked line by line as bytes; one that was
+// decoded already (or came with a byte-order mark) item by item. A failure
+// names the list's line; a line too long to be a list's is one.
 template <class Take>
-void WalkList(const TStringList& list, ListLineFields& fields, ListStamp* stamp, Take take) {
+void WalkList(const TStringList& list, ListLineFields& fields, Take take) {
     int line = 0;
     try {
         const bool walked = list.ForEachAnsiLine(
             [&](std::string_view bytes) {
                 ++line;
-                if (stamp != nullptr) {
-                    stamp->AddAnsi(bytes);
-                }
                 fields.FromAnsi(bytes);
                 take();
             },
@@ -211,9 +161,6 @@ void WalkList(const TStringList& list, ListLineFields& fields, ListStamp* stamp,
             const std::u16string& item = list.Strings(i);
             if (item.size() > kLongestListLine) {
                 ThrowLineTooLong();
-            }
-            if (stamp != nullptr) {
-                stamp->AddWide(item);
             }
             fields.FromWide(item);
             take();
@@ -275,6 +222,28 @@ class PrefectureRuns {
     bool first_ = true;
 };
 
+// The split: one walk of the list into its prefectures' runs. Each line whose
+// record `wanted(fields)` asks for adds it to `records`; at the end of each
+// run, `save(prefecture, records)` puts the run's records where they go (a
+// file of the cache, or memory) and the run's line goes to `index`. The last
+// run's index line is the caller's, also after a failure, which ends the walk.
+template <class Wanted, class Save>
+void SplitList(const TStringList& list, PrefectureRuns& runs, TStringList& records,
+               TStringList& index, Wanted wanted, Save save) {
+    ListLineFields fields;
+    WalkList(list, fields, [&] {
+        runs.Take(fields, [&] {
+            save(runs.Current(), records);
+            records.Clear();
+            index.Add(runs.IndexLine());
+        });
+        if (wanted(fields)) {
+            fields.AddRecord(records);
+        }
+    });
+    save(runs.Current(), records);
+}
+
 // The code lookup's walk of the index: calls `file(prefecture)` for each line
 // whose range holds the code, in index order.
 template <class File>
@@ -319,14 +288,33 @@ class Hits {
     bool written_ = false;
 };
 
+// The code lookup's hits: every record with the code in the files of the
+// index lines whose ranges hold it, in index order, each file read into
+// `records` by `load(path, records)`.
+template <class Load>
+void CollectHits(const TStringList& index, const std::string& appPath, const AnsiString& code,
+                 TStringList& records, Load load, Hits& hits) {
+    RecordFields recordFields;
+    ForEachLineHolding(index, code, [&](const AnsiString& prefecture) {
+        load(PrefectureFileToRead(appPath, prefecture), records);
+        ForEachRecord(records, recordFields,
+                      [&](RecordFields& record) { hits.Take(record, code, prefecture); });
+    });
+}
+
+// The size of the list, as room for the cache kept in memory: a hint only,
+// and never more than a list the load takes.
+std::size_t ListSize(const std::string& appPath) {
+    std::error_code unknown;
+    const auto size = std::filesystem::file_size(appPath + "/data/KEN_ALL.CSV", unknown);
+    return unknown ? 0
+                   : static_cast<std::size_t>(std::min<std::uintmax_t>(size, kLargestLoadedFile));
+}
+
 bool IsDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
-
-// The longest file name the split can save; a longer one fails there.
-constexpr std::size_t kLongestFileName = NAME_MAX;
-constexpr std::size_t kLongestPath = PATH_MAX;
 
 }  // namespace
 
@@ -339,9 +327,6 @@ void EndLivingStores() noexcept {
 SearchProgram::SearchProgram(WindowHandle ownerHandle)
     : OwnerHandle(ownerHandle), appPath_(ExtractFileDir(Application->ExeName())) {
     AppDir = WideToAnsi(Utf8ToWide(appPath_));
-    static const bool endsAtExit = std::atexit(EndLivingStores) == 0;
-    (void)endsAtExit;
-    LivingStores().insert(this);
     try {
         RequireAppDir<EFOpenError>(appPath_, u"data/KEN_ALL.CSV");
         AllRecords.LoadFromFile(appPath_ + "/data/KEN_ALL.CSV", Unmarked::Utf8OrAnsi);
@@ -357,165 +342,125 @@ SearchProgram::~SearchProgram() {
 }
 
 void SearchProgram::EndCache() noexcept {
-    // Without a folder of our own there is nothing to remove.
-    if (std::exchange(ended_, true) || appPath_.empty() || (touchOnlyWhenSplit_ && !split_)) {
+    if (std::exchange(ended_, true)) {
         return;
     }
-    // The cache is shared by every copy running on this list: the last one to
-    // end removes it.
-    const std::u16string left = cache_.End(appPath_ + "/data");
+    const std::u16string left = cache_.End();
     if (!left.empty() && cacheLeft_) {
         cacheLeft_(left);
     }
 }
 
 AnsiString SearchProgram::BuildPrefectureFiles() {
-    split_ = true;
-    ListLineFields fields;
     PrefectureRuns runs;
-    ListStamp stamp;
-    bool building = false;
     try {
         RequireAppDir<EFCreateError>(appPath_, u"data/prefectures");
         // The cache folder's creation fails visibly only at the first save,
-        // which then names the step that failed and its own reason. Nothing is
-        // written into the cache before it is ours to write.
-        std::exception_ptr unclaimed;
+        // which then names the step that failed and its own reason.
+        std::exception_ptr unmade;
         try {
-            // Alone with the cache, we stamp it with our list once it is
-            // built, from the walk below; a copy that would share it needs the
-            // stamp of its list now, from a walk of its own.
-            building =
-                cache_.Take(appPath_ + "/data", [this] { return ListStamp::Of(AllRecords); });
+            inMemory_ = !cache_.Take(appPath_ + "/data");
         } catch (const EFCreateError&) {
-            unclaimed = std::current_exception();
+            unmade = std::current_exception();
         }
-        const auto save = [&] {
-            if (unclaimed) {
-                std::rethrow_exception(unclaimed);
-            }
-            PrefRecords.SaveToFile(PrefectureFileToWrite(appPath_, runs.Current()));
-        };
-        WalkList(AllRecords, fields, &stamp, [&] {
-            runs.Take(fields, [&] {
-                save();
-                PrefRecords.Clear();
-                PrefIndex.Add(runs.IndexLine());
+        if (inMemory_) {
+            kept_.Reserve(ListSize(appPath_));
+        }
+        if (cache_.Owns()) {
+            // Only a store built whole is ended at exit, and only an owner
+            // has anything to end.
+            static const bool endsAtExit = std::atexit(EndLivingStores) == 0;
+            (void)endsAtExit;
+            LivingStores().insert(this);
+        }
+        SplitList(
+            AllRecords, runs, PrefRecords, PrefIndex, [](const ListLineFields&) { return true; },
+            [&](const AnsiString& prefecture, const TStringList& records) {
+                if (unmade) {
+                    std::rethrow_exception(unmade);
+                }
+                const std::string path = PrefectureFileToWrite(appPath_, prefecture);
+                if (inMemory_) {
+                    kept_.Save(path, records);
+                } else {
+                    records.SaveToFile(path);
+                }
             });
-            fields.AddRecord(PrefRecords);
-        });
-        save();
-        if (building) {
-            cache_.Settle(stamp.Text());
-        }
     } catch (const Exception& e) {
-        // Other copies may wait for our stamp: they are not kept waiting
-        // behind the box.
-        cache_.Abandon();
         ShowFatalError(e, 0);
     }
     PrefIndex.Add(runs.IndexLine());
     return runs.Names();
 }
 
+void SearchProgram::LoadPrefectureFile(const AnsiString& prefecture, TStringList& records) const {
+    LoadCacheFile(PrefectureFileToRead(appPath_, prefecture), records);
+}
+
+void SearchProgram::LoadCacheFile(const std::string& path, TStringList& into) const {
+    if (inMemory_) {
+        kept_.Load(path, into);
+    } else {
+        into.LoadFromFile(path);
+    }
+}
+
+std::size_t SearchProgram::PrefectureFileSize(const AnsiString& prefecture) const {
+    try {
+        const std::string path = PrefectureFileToRead(appPath_, prefecture);
+        if (inMemory_) {
+            return kept_.Size(path);
+        }
+        std::error_code unknown;
+        const auto size = std::filesystem::file_size(path, unknown);
+        return unknown ? 0 : static_cast<std::size_t>(size);
+    } catch (const Exception&) {
+        return 0;  // a name that is no file of the cache
+    }
+}
+
 SearchProgram::StraightAnswers SearchProgram::GetAddressesStraight(
     const std::vector<AnsiString>& codes) {
     StraightAnswers answers;
-    // Each cache file the split would write, by its path: the records of the
-    // last run saved there that carry an asked code, by code, in file order.
-    using FileHits = std::map<AnsiString, std::vector<AnsiString>, std::less<>>;
-    std::map<std::string, FileHits> files;
+    if (appPath_.empty()) {
+        return answers;
+    }
     const std::set<AnsiString, std::less<>> asked(codes.begin(), codes.end());
+    // The split's files as it would save them, with only the records that an
+    // asked code can meet: a code of digits alone starts its record, and is
+    // its record's code.
+    KeptFiles files;
+    TStringList records;
     TStringList index;
-    // Where the split would fail to save, or the lookup would read a file
-    // that no run saved, the store's own way gives the answer.
-    bool odd = false;
     PrefectureRuns runs;
     try {
-        if (appPath_.empty()) {
-            return answers;
-        }
-        ListLineFields fields;
-        TStringList record;
-        RecordFields recordFields;
-        FileHits runHits;
-        const auto save = [&] {
-            const AnsiString& name = runs.Current();
-            std::string path;
-            try {
-                path = PrefectureFileToWrite(appPath_, name);
-            } catch (const EFCreateError&) {
-                odd = true;
-            }
-            if (WideToUtf8(AnsiToWide(name)).size() + 4 > kLongestFileName ||
-                path.size() >= kLongestPath) {
-                odd = true;
-            }
-            files[path] = std::move(runHits);
-            runHits.clear();
-        };
-        WalkList(AllRecords, fields, nullptr, [&] {
-            runs.Take(fields, [&] {
-                save();
-                index.Add(runs.IndexLine());
+        SplitList(
+            AllRecords, runs, records, index,
+            [&](const ListLineFields& fields) {
+                const std::string_view code = fields.Field(kListCode);
+                return !fields.HasRecord() || !IsDigits(code) || asked.find(code) != asked.end();
+            },
+            [&](const AnsiString& prefecture, const TStringList& run) {
+                files.Save(PrefectureFileToWrite(appPath_, prefecture), run);
             });
-            // A code of digits alone starts its record, and is its record's
-            // code: a record of no asked code need not be made.
-            const std::string_view listCode = fields.Field(kListCode);
-            if (fields.HasRecord() && IsDigits(listCode) && asked.find(listCode) == asked.end()) {
-                return;
-            }
-            record.Clear();
-            fields.AddRecord(record);
-            const std::string_view saved = fields.SavedRecord();
-            recordFields.FromAnsi(saved);
-            const std::string_view code = recordFields.Field(kRecordCode);
-            if (asked.find(code) != asked.end()) {
-                runHits[AnsiString(code)].emplace_back(saved);
-            }
-        });
-        save();
-        index.Add(runs.IndexLine());
     } catch (const Exception& e) {
-        // The split would have failed at the odd file's save already.
-        if (odd) {
-            return answers;
-        }
         answers.prefectures = runs.Names();
         ShowFatalError(e, 0);
         answers.answered = true;
         return answers;
     }
-    if (odd) {
-        return answers;
-    }
+    index.Add(runs.IndexLine());
     answers.prefectures = runs.Names();
-    RecordFields recordFields;
     for (const AnsiString& code : codes) {
         Hits hits;
         AnsiString officeLines;
         std::exception_ptr failure;
         try {
-            ForEachLineHolding(index, code, [&](const AnsiString& prefecture) {
-                const auto file = files.find(PrefectureFileToRead(appPath_, prefecture));
-                if (file == files.end()) {
-                    odd = true;
-                    throw EFOpenError(u"");
-                }
-                const auto found = file->second.find(code);
-                if (found == file->second.end()) {
-                    return;
-                }
-                for (const AnsiString& saved : found->second) {
-                    recordFields.FromAnsi(saved);
-                    hits.Take(recordFields, code, prefecture);
-                }
-            });
+            CollectHits(
+                index, appPath_, code, records,
+                [&](const std::string& path, TStringList& into) { files.Load(path, into); }, hits);
             officeLines = Offices.Lines(code);
         } catch (const Exception&) {
-            if (odd) {
-                return answers;
-            }
             failure = std::current_exception();
         }
         answers.addresses.push_back(CodeAnswer(hits.Text(), officeLines));
@@ -527,7 +472,7 @@ SearchProgram::StraightAnswers SearchProgram::GetAddressesStraight(
 
 AnsiString SearchProgram::GetCities(AnsiString prefecture) {
     try {
-        PrefRecords.LoadFromFile(PrefectureFileToRead(appPath_, prefecture));
+        LoadPrefectureFile(prefecture, PrefRecords);
     } catch (const Exception& e) {
         ShowFatalError(e, OwnerHandle);
     }
@@ -587,23 +532,16 @@ AnsiString SearchProgram::GetPostalCode(AnsiString city, AnsiString town) {
 }
 
 AnsiString SearchProgram::GetAddresses(AnsiString code) {
-    RecordFields recordFields;
     Hits hits;
     AnsiString officeLines;
     try {
-        ForEachLineHolding(PrefIndex, code, [&](const AnsiString& prefecture) {
-            PrefRecords.LoadFromFile(PrefectureFileToRead(appPath_, prefecture));
-            ForEachRecord(PrefRecords, recordFields,
-                          [&](RecordFields& record) { hits.Take(record, code, prefecture); });
-        });
+        CollectHits(
+            PrefIndex, appPath_, code, PrefRecords,
+            [this](const std::string& path, TStringList& into) { LoadCacheFile(path, into); },
+            hits);
         officeLines = Offices.Lines(code);
     } catch (const Exception& e) {
         ShowFatalError(e, OwnerHandle);
     }
     return CodeAnswer(hits.Text(), officeLines);
-}
-
-const AnsiString& NoResult() {
-    static const AnsiString text = Ansi(u"該当なし！");
-    return text;
 }

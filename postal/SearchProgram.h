@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <string>
@@ -8,14 +9,24 @@
 #include "platform/AnsiString.h"
 #include "platform/Application.h"
 #include "platform/StringList.h"
-#include "postal/CacheClaim.h"
+#include "postal/CacheOwner.h"
+#include "postal/CacheRecords.h"
+#include "postal/CodeAnswer.h"
 #include "postal/OfficeList.h"
 
 // The postal data store. Construction loads the national list from
 // AppDir/data/KEN_ALL.CSV (and the offices' list beside it, when there is
-// one); BuildPrefectureFiles splits it into one cache file per prefecture
-// under AppDir/data/prefectures and an in-memory index of code ranges; the
-// lookups read those files; destruction removes the cache folder.
+// one); BuildPrefectureFiles splits it into one cache file per prefecture and
+// an in-memory index of code ranges; the lookups read those files; the end of
+// the store removes what it made.
+//
+// The cache folder AppDir/data/prefectures has one owner: the first copy of
+// the program in the folder to split its list (CacheOwner). The owner writes
+// the files there and removes the folder at its end. Any other copy (a second
+// window, the companion beside a window, a copy on a newer list, a copy that
+// cannot lock) keeps the same files in memory, and its lookups give the same
+// answers and the same failures as the files would; it never waits for the
+// owner and never touches its folder.
 //
 // Arguments and results are code page 932 bytes. Failures of the file work end
 // the program through ShowFatalError, and the operation returns what it has.
@@ -26,8 +37,9 @@ class SearchProgram {
     SearchProgram(const SearchProgram&) = delete;
     SearchProgram& operator=(const SearchProgram&) = delete;
 
-    // Writes the prefecture files and fills PrefIndex; returns the prefecture
-    // names in list order, each followed by "\n".
+    // Writes the prefecture files (or keeps them, see above) and fills
+    // PrefIndex; returns the prefecture names in list order, each followed by
+    // "\n".
     AnsiString BuildPrefectureFiles();
 
     // Loads the prefecture's file into PrefRecords and lists its cities.
@@ -40,12 +52,11 @@ class SearchProgram {
     // offices with it (CodeAnswer), or "該当なし！".
     AnsiString GetAddresses(AnsiString code);
 
-    // The code lookup without the cache, for a few codes: one walk of the
-    // list as BuildPrefectureFiles makes it, keeping only the records of the
-    // asked codes, then GetAddresses on what the files would hold.
+    // The code lookup without the split, for a few codes: the split's own walk
+    // of the list, keeping only the records that the asked codes can meet, then
+    // GetAddresses on them. Nothing is written, locked or removed.
     struct StraightAnswers {
-        // False where the list is too odd to answer so (a prefecture name the
-        // split cannot save, an index line naming no file it saved): split.
+        // False only where the program's folder is unknown: the split says why.
         bool answered = false;
         // What BuildPrefectureFiles returns.
         AnsiString prefectures;
@@ -57,9 +68,13 @@ class SearchProgram {
     };
     StraightAnswers GetAddressesStraight(const std::vector<AnsiString>& codes);
 
-    // From now on the end of the store leaves the cache alone unless it
-    // was split: a store answering straight neither creates nor removes it.
-    void TouchCacheOnlyWhenSplit() noexcept { touchOnlyWhenSplit_ = true; }
+    // Loads a prefecture's cache file into `records` as GetCities loads it,
+    // from the folder or from memory; throws EFOpenError as the load does.
+    void LoadPrefectureFile(const AnsiString& prefecture, TStringList& records) const;
+    // The size of a prefecture's cache file in bytes, or 0 when there is none.
+    std::size_t PrefectureFileSize(const AnsiString& prefecture) const;
+    // Whether this copy owns the cache folder (from its split on).
+    bool OwnsCache() const noexcept { return cache_.Owns(); }
 
     WindowHandle OwnerHandle;
     // The program's folder in its ANSI form, for showing; the files are
@@ -83,23 +98,20 @@ class SearchProgram {
 
   private:
     friend void EndLivingStores() noexcept;
-    // Ends the claim on the cache, removing it when no other copy uses it;
-    // the first call only does anything.
+    // Removes the cache folder of an owner; the first call only does anything.
     void EndCache() noexcept;
+    // A cache file by its path, from the folder or from memory.
+    void LoadCacheFile(const std::string& path, TStringList& into) const;
 
     std::string appPath_;
-    // The cache folder, shared with every other copy of the program running
-    // from the same folder on the same list, from the split to the end.
-    CacheClaim cache_;
+    CacheOwner cache_;
+    // The cache files of a copy that does not own the folder.
+    KeptFiles kept_;
+    bool inMemory_ = false;
     bool ended_ = false;
-    bool split_ = false;
-    bool touchOnlyWhenSplit_ = false;
     std::function<void(const std::u16string&)> cacheLeft_;
 };
 
-// Ends the cache of every store still alive, as its destruction would; for a
+// Ends the cache of every owner still alive, as its destruction would; for a
 // process that ends through exit() without destroying them. Runs at exit.
 void EndLivingStores() noexcept;
-
-// The lookups' answer when nothing matches: "該当なし！".
-const AnsiString& NoResult();

@@ -5,6 +5,13 @@
 #   scripts/install.sh [path/to/ken_all.zip | KEN_ALL.CSV] [path/to/jigyosyo.zip | JIGYOSYO.CSV]
 #                                  install, or update in place (the lists in either order)
 #   scripts/install.sh --uninstall remove what install wrote
+#   --link                         also make ~/.local/bin (for the link below)
+#
+# Where ~/.local/bin exists (Debian puts it on PATH), install puts a link to
+# the companion nupika-lookup there; uninstall removes the link if it is ours.
+# An update while ヌピカ runs works: the running copy keeps its old list until
+# it is closed. Uninstall waits for no copy: while one runs it says so and
+# removes nothing.
 #
 # A list is checked before anything is written: a zip cut short or damaged, or
 # no postal list, ends the script with status 2 and the installed lists kept.
@@ -29,16 +36,18 @@ set -euo pipefail
 . "$(dirname "$0")/program_folder.sh"
 
 usage() {
-    echo "usage: $0 [--from-build DIR] [ken_all.zip | KEN_ALL.CSV] [jigyosyo.zip | JIGYOSYO.CSV] | --uninstall" >&2
+    echo "usage: $0 [--from-build DIR] [--link] [ken_all.zip | KEN_ALL.CSV] [jigyosyo.zip | JIGYOSYO.CSV] | --uninstall" >&2
     exit 2
 }
 
 uninstall=false
 from_build=
+make_bin=false
 lists=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --uninstall) uninstall=true ;;
+        --link) make_bin=true ;;
         --from-build)
             [ $# -ge 2 ] || usage
             from_build=$(cd "$2" && pwd)
@@ -50,7 +59,7 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-if $uninstall && [ -n "${lists[*]}$from_build" ]; then
+if $uninstall && { [ -n "${lists[*]}$from_build" ] || $make_bin; }; then
     usage
 fi
 
@@ -70,6 +79,9 @@ for size in "${icon_sizes[@]}"; do
     icons+=("$(icon_file "${size}x${size}" png)")
 done
 icons+=("$(icon_file scalable svg)")
+# The companion by its name from any folder: ~/.local/bin is on Debian's PATH.
+bin_folder=$HOME/.local/bin
+bin_link=$bin_folder/nupika-lookup
 # What install wrote, so that uninstall removes just that and leaves alone
 # whatever else the user keeps there: the files, one a line, and the folders
 # that it made, one a line. Earlier installs noted only the folders outside
@@ -83,10 +95,25 @@ earlier_install() {
     [ -f "$made_folders" ] && [ ! -f "$installed_files" ]
 }
 
-# The files this install writes.
+# Every file that an install may write.
 files_to_install() {
     local file
     for file in "${nupika_laid_out_files[@]}"; do
+        echo "$program/$file"
+    done
+    printf '%s\n' "$launcher" "${icons[@]}" "$metainfo"
+}
+
+# The files this install writes, given the national list's CSV $1 (empty:
+# the installed one stays) and what becomes of the offices' list $2 (as
+# nupika_offices_to_lay_out says): a list it keeps or removes is none of them.
+files_written() {
+    local csv=$1 offices=$2 file
+    for file in "${nupika_laid_out_files[@]}"; do
+        case "$file" in
+            data/KEN_ALL.CSV) [ -n "$csv" ] || continue ;;
+            data/JIGYOSYO.CSV) if [ -z "$offices" ] || [ "$offices" = none ]; then continue; fi ;;
+        esac
         echo "$program/$file"
     done
     printf '%s\n' "$launcher" "${icons[@]}" "$metainfo"
@@ -105,19 +132,18 @@ make_folder() {
     done
 }
 
-# Whether an install wrote the file $1 (an earlier install wrote all of them).
-installed_by_us() {
-    earlier_install || { [ -f "$installed_files" ] && grep -Fxq -- "$1" "$installed_files"; }
-}
-
-# Notes the files this install writes before it writes them, beside those that
-# an earlier install noted, so that an install cut short is removed whole too.
-# A kept list that no install wrote (the user put it there) is not noted, so
-# that uninstall leaves it.
+# Notes the files this install writes ($1, one a line) before it writes them,
+# beside those that an earlier install noted, so that an install cut short is
+# removed whole too; a file it removes ($2, or none) is no longer noted. Only
+# what an install wrote is noted: a list that the user put there stays theirs.
+# Over an earlier install ($3 true), every file it may have written is.
 note_files_to_install() {
-    local kept_list=$1
-    { [ ! -f "$installed_files" ] || cat "$installed_files"; files_to_install; } |
-        grep -Fxv -- "${kept_list:-/}" | sort -u >"$installed_files.new"
+    local written=$1 removed=${2:-/} earlier=$3
+    if $earlier; then
+        files_to_install >"$installed_files"
+    fi
+    { [ ! -f "$installed_files" ] || cat "$installed_files"; printf '%s\n' "$written"; } |
+        grep -Fxv -- "$removed" | sort -u >"$installed_files.new"
     mv -f "$installed_files.new" "$installed_files"
 }
 
@@ -159,6 +185,13 @@ do_uninstall() {
         echo "ヌピカ is not installed in $data_home: nothing removed."
         return
     fi
+    if nupika_running "$program"; then
+        echo "ヌピカ is running from $program: close it (and any nupika-lookup running from there), then uninstall again. Nothing was removed." >&2
+        exit 1
+    fi
+    # A cache that a copy killed left behind is the program's own.
+    nupika_remove_stale_cache "$program"
+    remove_bin_link
     local files folders file folder kept=() inside
     files=$(installed_files_list)
     folders=$(made_folders_list)
@@ -181,6 +214,41 @@ do_uninstall() {
         echo "Kept $program: it was there before ヌピカ was installed, and holds files of its own."
     fi
     echo "ヌピカ removed from $data_home."
+}
+
+# The link to the companion in ~/.local/bin, made where that folder is (or
+# with --link); one of someone else's is left alone, and said.
+make_bin_link() {
+    if $make_bin; then
+        mkdir -p "$bin_folder"
+    fi
+    [ -d "$bin_folder" ] || return 0
+    if [ -L "$bin_link" ] || [ ! -e "$bin_link" ]; then
+        if [ ! -L "$bin_link" ] || [ "$(readlink "$bin_link")" = "$program/nupika-lookup" ] ||
+            [ ! -e "$bin_link" ]; then
+            ln -sfn "$program/nupika-lookup" "$bin_link"
+            echo "nupika-lookup can be called by its name: $bin_link links to it."
+            return
+        fi
+    fi
+    echo "Left $bin_link as it is: it is not ours. Call $program/nupika-lookup by its path."
+}
+
+# Removes the link to the companion if it is ours.
+remove_bin_link() {
+    if [ -L "$bin_link" ] && [ "$(readlink "$bin_link")" = "$program/nupika-lookup" ]; then
+        rm -f "$bin_link"
+    fi
+}
+
+# One line for a list installed from $1 (as given) whose code page 932 CSV is
+# $2: where it came from, its edition and its date.
+list_line() {
+    local given=$1 csv=$2 edition="code page 932"
+    if [[ $csv == "$scratch"/*/cp932/* ]]; then
+        edition="UTF-8 edition, converted to code page 932"
+    fi
+    echo "$(basename "$given") ($edition), $(nupika_list_date "$csv" | sed 's/版$//')"
 }
 
 do_install() {
@@ -215,16 +283,18 @@ do_install() {
         [ -f "$icon" ] || nupika_refuse "$build installs no $icon: build the target nupika_icons there first"
     done
 
+    local running=false earlier=false
+    ! nupika_running "$program" || running=true
     if earlier_install; then
+        earlier=true
         printf '%s\n' "$program/data" "$program" >>"$made_folders"
     fi
     make_folder "$program/data"
-    local foreign_list=
-    if [ -z "$csv" ] && ! installed_by_us "$program/data/KEN_ALL.CSV"; then
-        foreign_list=$program/data/KEN_ALL.CSV
-    fi
-    note_files_to_install "$foreign_list"
-    nupika_lay_out "$program" "$staged/nupika" "$csv" "$(nupika_offices_to_lay_out "$program" "$csv" "$offices")"
+    local offices_laid_out removed=
+    offices_laid_out=$(nupika_offices_to_lay_out "$program" "$csv" "$offices")
+    [ "$offices_laid_out" != none ] || removed=$program/data/JIGYOSYO.CSV
+    note_files_to_install "$(files_written "$csv" "$offices_laid_out")" "$removed" "$earlier"
+    nupika_lay_out "$program" "$staged/nupika" "$csv" "$offices_laid_out"
 
     make_folder "$(dirname "$launcher")"
     {
@@ -246,8 +316,28 @@ do_install() {
     make_folder "$(dirname "$metainfo")"
     nupika_put "$staged/metainfo/$(basename "$metainfo")" "$metainfo"
 
-    [ -n "$csv" ] || echo "Kept the installed list $program/data/KEN_ALL.CSV (give a list to replace it)."
+    make_bin_link
     echo "ヌピカ installed in $program; its launcher is $launcher."
+    if [ "$csv" = "$nupika_root/data/KEN_ALL.CSV" ]; then
+        echo "National list: the small sample list (give Japan Post's ken_all.zip to install the whole country)."
+    elif [ -n "$csv" ]; then
+        echo "National list: $(list_line "$nupika_national" "$csv")."
+    else
+        echo "Kept the installed list $program/data/KEN_ALL.CSV (give a list to replace it)."
+    fi
+    case "$offices_laid_out" in
+        "$nupika_root/data/JIGYOSYO.CSV") echo "Offices' list: the sample's made-up offices." ;;
+        none) echo "Offices' list: none (the sample's made-up offices went with the sample list)." ;;
+        "") if [ -f "$program/data/JIGYOSYO.CSV" ]; then
+            echo "Kept the installed offices' list $program/data/JIGYOSYO.CSV."
+        else
+            echo "Offices' list: none (give Japan Post's jigyosyo.zip for the offices' own codes)."
+        fi ;;
+        *) echo "Offices' list: $(list_line "$nupika_offices" "$offices")." ;;
+    esac
+    if $running; then
+        echo "ヌピカ is running from $program: it keeps the list it started with until it is closed; start it again for the new one."
+    fi
 }
 
 if $uninstall; then

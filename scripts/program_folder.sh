@@ -74,12 +74,45 @@ nupika_is_offices_list() {
 }
 
 # Builds the executables and the icons they install with, in Release, in
-# build folder $1.
+# build folder $1. Quiet: the build's own output goes to $1/build.log, whose
+# end is shown when the build fails (status 2).
 nupika_build() {
-    local build=$1
-    cmake -S "$nupika_root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-        -DNUPIKA_BUILD_TESTS=OFF -DNUPIKA_BUILD_BENCH=OFF >/dev/null
-    cmake --build "$build" -j"$(nproc)" --target nupika nupika-lookup nupika_icons
+    local build=$1 log=$1/build.log
+    mkdir -p "$build"
+    echo "Building ヌピカ in $build ..."
+    if ! { cmake -S "$nupika_root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+        -DNUPIKA_BUILD_TESTS=OFF -DNUPIKA_BUILD_BENCH=OFF &&
+        cmake --build "$build" -j"$(nproc)" --target nupika nupika-lookup nupika_icons; } >"$log" 2>&1; then
+        tail -n 30 "$log" >&2
+        nupika_refuse "The build failed (the whole log: $log)."
+    fi
+}
+
+# Whether a copy of ヌピカ runs from program folder $1: one that owns its
+# cache holds a lock on data/ (taken here without waiting, and let go at
+# once), and any copy runs one of the folder's executables.
+nupika_running() {
+    local folder=$1 proc exe
+    if [ -d "$folder/data" ] && ! flock --nonblock --exclusive "$folder/data" true 2>/dev/null; then
+        return 0
+    fi
+    for proc in /proc/[0-9]*; do
+        exe=$(readlink "$proc/exe" 2>/dev/null) || continue
+        exe=${exe% (deleted)}
+        case "$exe" in
+            "$folder/nupika" | "$folder/nupika-lookup") return 0 ;;
+        esac
+    done
+    return 1
+}
+
+# Removes the cache folder data/prefectures of program folder $1 when no
+# copy owns it (one that was killed left it behind), under the owners' lock
+# so that no copy starting meanwhile makes it anew; a cache in use stays.
+nupika_remove_stale_cache() {
+    local data=$1/data
+    [ -e "$data/prefectures" ] || [ -L "$data/prefectures" ] || return 0
+    flock --nonblock --exclusive "$data" rm -rf -- "$data/prefectures" 2>/dev/null || true
 }
 
 # Installs the program and its desktop files of build folder $1 into the empty
@@ -101,18 +134,24 @@ nupika_stage() {
 }
 
 # Copies $1 to $2 through a file beside $2 and a rename, so that a program
-# running from $2 keeps its old file and a rerun replaces the file whole.
+# running from $2 keeps its old file and a rerun replaces the file whole. The
+# copy keeps the time of $1: a list's is its date.
 nupika_put() {
     local from=$1 to=$2
-    cp "$from" "$to.new"
+    cp --preserve=timestamps "$from" "$to.new"
     mv -f "$to.new" "$to"
+}
+
+# The date of list $1 as the About box writes it: the file's, in local time;
+# a list unpacked from a zip carries the date of its entry there.
+nupika_list_date() {
+    date -r "$1" '+%Y年%-m月%-d日版'
 }
 
 # The About box's two lines for the list whose KEN_ALL.CSV is $1, in code
 # page 932: the version line of our data/about.dat, then the list and its
-# date, naming the offices' list too when $2 is not empty. The date is the file's,
-# in local time; a list unpacked from a zip carries the date of its entry
-# there. Our own sample keeps the shipped line that says it is the sample.
+# date, naming the offices' list $2 too where it has the same date. Our own
+# sample keeps the shipped line that says it is the sample.
 nupika_about_lines() {
     local csv=$1 offices=${2:-} shipped=$nupika_root/data/about.dat
     if cmp -s "$csv" "$nupika_root/data/KEN_ALL.CSV"; then
@@ -120,32 +159,39 @@ nupika_about_lines() {
         return
     fi
     head -n 1 "$shipped"
-    nupika_database_line "$nupika_database_words$(date -r "$csv" '+%Y年%-m月%-d日版')" "$offices"
+    nupika_database_line "$nupika_database_words$(nupika_list_date "$csv")" "$offices"
 }
 
 # The database line's beginnings without and with the offices' list. The
-# example "郵便番号データ：2026年5月26日版（事業所を含む）" runs past the About
-# box's label (278 px of 224 at its font with the widest date): this fits.
+# line never claims a date that a list does not have: the offices' list is
+# named only where it carries the national list's date (as Japan Post's two
+# lists of one month do). Both dates on one line, "郵便番号：2026年5月26日版・
+# 事業所：2025年12月24日版", run far past the About box's label (224 px at its
+# font), and so does "郵便番号データ：2026年5月26日版（事業所を含む）" (278
+# px with the widest date): these fit.
 nupika_database_words=郵便番号データ：
 nupika_offices_words=郵便番号・事業所：
 
 # The database line $1 (UTF-8) in code page 932, naming the offices' list
-# when $2 is not empty and not otherwise. Only a list's dated line names it:
-# the sample's own line stays as shipped.
+# $2 (its JIGYOSYO.CSV, or empty for none) where it has the line's date, and
+# not otherwise. Only a list's dated line names it: the sample's own line
+# stays as shipped.
 nupika_database_line() {
-    local line=$1 date
+    local line=$1 offices=${2:-} date
     date=${line#"$nupika_offices_words"}
     date=${date#"$nupika_database_words"}
     if [ "$date" != "$line" ] && [[ $date == *版 ]]; then
         line=$nupika_database_words$date
-        [ -z "$2" ] || line=$nupika_offices_words$date
+        if [ -n "$offices" ] && [ "$(nupika_list_date "$offices")" = "$date" ]; then
+            line=$nupika_offices_words$date
+        fi
     fi
     printf '%s\r\n' "$line" | iconv -f UTF-8 -t CP932
 }
 
 # Copies the lines of about.dat after the version line from standard input,
-# its database line naming the offices' list when $1 is not empty. A line
-# that is no code page 932 text is copied as it stands.
+# its database line naming the offices' list $1 (as nupika_database_line
+# does). A line that is no code page 932 text is copied as it stands.
 nupika_name_offices() {
     local line decoded
     IFS= read -r line || [ -n "$line" ] || return 0
@@ -303,7 +349,7 @@ nupika_lay_out() {
         none) rm -f "$folder/data/JIGYOSYO.CSV" ;;
         *) nupika_put "$offices" "$folder/data/JIGYOSYO.CSV" ;;
     esac
-    [ ! -f "$folder/data/JIGYOSYO.CSV" ] || with_offices=yes
+    [ ! -f "$folder/data/JIGYOSYO.CSV" ] || with_offices=$folder/data/JIGYOSYO.CSV
     if [ -n "$csv" ]; then
         nupika_put "$csv" "$folder/data/KEN_ALL.CSV"
         nupika_about_lines "$csv" "$with_offices" >"$about.new"

@@ -13,14 +13,17 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
     fonts-ipafont-gothic xdg-utils
 )
-# The suites, the checks and the fuzzers; the desktop scenarios' X server,
-# window manager, input, clipboard and accessibility bus.
+# The suites, the checks and the fuzzers (Qt's private headers let the
+# headless window suites switch accessibility on); the desktop scenarios' X
+# server, window manager, input, clipboard and accessibility bus, and the
+# screen reader with its speech server and voice.
 test_packages=(
     git libgtest-dev libgmock-dev libbenchmark-dev time
-    clang clang-format clang-tidy libclang-rt-14-dev shellcheck
+    clang clang-format clang-tidy libclang-rt-14-dev shellcheck qt6-base-private-dev
     xvfb xauth
     desktop-file-utils appstream libglib2.0-bin xdotool x11-utils imagemagick openbox xclip
     dbus at-spi2-core python3-pyatspi
+    orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
 )
 
 case "${1:-}" in

@@ -6,8 +6,11 @@
 Unpacks the first of the entries NAME... that ZIP holds, matched exactly with
 its path in the zip, into FOLDER/NAME and prints NAME. Nothing else of the zip
 is unpacked, so no name in it can reach outside FOLDER, and the entry's CRC is
-checked as it is read, so a download cut short or damaged is refused. The file
-keeps the entry's time stamp. On failure: one line why and status 2.
+checked as it is read, so a download cut short or damaged is refused. An entry
+larger than LARGEST_ENTRY is refused before anything is unpacked, by the size
+the zip declares, and unpacking stops should it give more than that all the
+same (a header that lies). The file keeps the entry's time stamp. On failure:
+one line why and status 2, and nothing left in FOLDER.
 
 With --holds it only tells by its status whether ZIP holds the entry NAME:
 0 when it does, 1 when it does not; a zip that cannot be read is refused as
@@ -15,15 +18,25 @@ above.
 """
 
 import os
-import shutil
 import sys
 import time
 import zipfile
+
+# Japan Post's lists unpack to 12 to 18 MB (the UTF-8 edition is the largest);
+# 128 MiB leaves room for many years of growth, and keeps a zip of a few
+# hundred kilobytes from filling the disk with gigabytes of nothing.
+LARGEST_ENTRY = 128 << 20
+CHUNK = 1 << 16
 
 
 def refuse(reason):
     print(reason, file=sys.stderr)
     sys.exit(2)
+
+
+def too_large(path, name):
+    return (f"{name} in {path} unpacks to more than {LARGEST_ENTRY >> 20} MiB, far more than any "
+            "postal list: give the zip as Japan Post publishes it")
 
 
 def unpack(path, folder, names):
@@ -35,9 +48,18 @@ def unpack(path, folder, names):
         if held.count(name) > 1:
             refuse(f"{path} holds {name} more than once: give the zip as Japan Post publishes it")
         info = archive.getinfo(name)
+        if info.file_size > LARGEST_ENTRY:
+            refuse(too_large(path, name))
         target = os.path.join(folder, name)
         with archive.open(info) as entry, open(target, "xb") as out:
-            shutil.copyfileobj(entry, out)
+            written = 0
+            while chunk := entry.read(CHUNK):
+                written += len(chunk)
+                if written > LARGEST_ENTRY:
+                    out.close()
+                    os.remove(target)
+                    refuse(too_large(path, name))
+                out.write(chunk)
     # A zip's time has no zone: it is local time, as unpackers take it.
     stamp = time.mktime(info.date_time + (0, 0, -1))
     os.utime(target, (stamp, stamp))

@@ -1,8 +1,10 @@
 #include "FormSupport.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QScreen>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/Application.h"
@@ -75,6 +77,43 @@ void CentreOnDesktop(QWidget* window) {
     }
     const QRect area = screen->availableGeometry();
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+namespace {
+
+// Some window managers (openbox) put a minimise button on every dialog, and
+// minimise it with the window it belongs to, whatever the dialog asks for.
+// The box comes straight back instead.
+class NeverMinimised : public QObject {
+  public:
+    explicit NeverMinimised(QWidget* box) : QObject(box), box_(box) {
+        box->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ && event->type() == QEvent::WindowStateChange && box_->isMinimized()) {
+            // Once the window manager is done minimising, not inside its event.
+            QTimer::singleShot(0, box_, [box = box_] {
+                if (box->isMinimized() && box->isVisible()) {
+                    box->showNormal();
+                    box->activateWindow();
+                }
+            });
+        }
+        return false;
+    }
+
+  private:
+    QWidget* box_;
+};
+
+}  // namespace
+
+void GiveCloseBoxOnly(QWidget* box) {
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    new NeverMinimised(box);
 }
 
 QIcon ApplicationIcon() {

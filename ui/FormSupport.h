@@ -52,6 +52,13 @@ void UseFormResources();
 // available area.
 void CentreOnDesktop(QWidget* window);
 
+// Gives a modal box a title bar with its close box alone, and keeps it from
+// being minimised where the window manager offers that anyway: minimised, it
+// would leave the window below it deaf to the user with nothing on screen to
+// bring it back, and it has nothing to maximise. Call it before the box is
+// shown.
+void GiveCloseBoxOnly(QWidget* box);
+
 // The application icon, drawn from its SVG at each size a desktop asks for:
 // 16, 24, 32, 48 and 256 px.
 QIcon ApplicationIcon();

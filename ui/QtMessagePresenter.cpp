@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "FormSupport.h"
 #include "platform/StopSignals.h"
 
 void QtMessagePresenter::ShowMessage(WindowHandle owner, const std::u16string& text,
@@ -19,6 +20,7 @@ void QtMessagePresenter::ShowMessage(WindowHandle owner, const std::u16string& t
     QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
                     QString::fromStdU16String(caption), QString::fromStdU16String(text),
                     QMessageBox::Ok, parent);
+    GiveCloseBoxOnly(&box);
     box.exec();
 }
 

@@ -13,6 +13,7 @@
 #include "EditActions.h"
 #include "FormSupport.h"
 #include "ListAccessible.h"
+#include "ScreenReaders.h"
 #include "Unit2.h"
 #include "postal/CodeForm.h"
 
@@ -121,6 +122,9 @@ void TForm1::SetUpWindow() {
     for (QComboBox* list : {ComboBox1, ComboBox2, ComboBox3}) {
         NameListForScreenReaders(list);
     }
+    ShowAsDividingLine(Bevel1);
+    GiveMenuItemsTheirShortcuts();
+    OpenWithF10(MainMenu1);
 
     // The menu's shortcuts must win over the edit boxes' own Ctrl+A and Ctrl+E,
     // the result box's own copy keys copy as the copy button does, and the
@@ -357,21 +361,19 @@ void TForm1::Button1Click() {
     } else {
         result = SearchProg->GetAddresses(ToAnsi(Edit1->text()));
     }
-    // Disabling the focused search button hands the focus on along the tab
-    // chain, past the result box that is still disabled, to the checked mode
-    // button, where the next arrow key would switch modes and wipe the
-    // result. It goes to the result box instead, where Tab would go next.
-    const bool searchHadFocus = Button1->hasFocus();
-    Button1->setEnabled(false);
+    // Disabling the focused search button would hand the focus on along the
+    // tab chain to the checked mode button, where the next arrow key would
+    // switch modes and wipe the result. It goes to the result box, where Tab
+    // would go next, before the button is disabled and before the result is
+    // in, as a screen reader needs it.
     Label6->setEnabled(true);
     Memo1->setEnabled(true);
+    FocusBeforeText(Button1, Memo1);
+    Button1->setEnabled(false);
     Memo1->setPlainText(result == NoResult()
                             ? QStringLiteral("該当するデータが見つかりませんでした！")
                             : ToQString(result));
     Button2->setEnabled(true);
-    if (searchHadFocus) {
-        Memo1->setFocus(Qt::TabFocusReason);
-    }
 }
 
 void TForm1::Button2Click() {

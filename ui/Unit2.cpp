@@ -1,7 +1,6 @@
 #include "Unit2.h"
 
 #include <QIcon>
-#include <QKeyEvent>
 
 #include "FormSupport.h"
 #include "platform/SmallTextFile.h"
@@ -23,8 +22,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     UseFormResources();
     setupUi(this);
     setFont(FormFont());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    GiveCloseBoxOnly(this);
     setFixedSize(size());
     ProgramIcon->setPixmap(QIcon(QStringLiteral(":/icons/nupika.svg")).pixmap(ProgramIcon->size()));
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -43,14 +41,8 @@ void TAboutBox::ReadAboutFile() {
     }
     // The version label grows with its text; the others keep their boxes.
     Version->resize(Version->sizeHint().width(), Version->height());
-}
-
-// The box closes by its button (Enter too) and its close box; it has no
-// cancel button, so Escape does nothing.
-void TAboutBox::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Cancel)) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    // A screen reader opening the box reads the box and its button; labels
+    // with no word breaks (all Japanese ones) it passes over. As the box's
+    // description the two lines are read with it.
+    setAccessibleDescription(Version->text() + u'\n' + Comments->text());
 }

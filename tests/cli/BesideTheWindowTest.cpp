@@ -76,43 +76,50 @@ std::string WithCodes(const std::string& command, const std::string& a, const st
 }
 
 // A window runs on one list; a newer edition replaces it; a companion started
-// then is refused and changes nothing the window answers from.
-TEST(BesideTheWindow, CompanionOnAnotherListIsRefusedAndTheWindowKeepsItsAnswers) {
+// then answers from the newer list, and the window from its own.
+TEST(BesideTheWindow, CompanionOnANewerListAnswersFromItAndTheWindowKeepsItsOwn) {
     RunFolder run;
     run.WriteList({ListLine("3994501", "長野県", "上伊那郡", "旧町")});
     const std::string command = Companion(run.Root());
     auto window = std::make_unique<SearchProgram>(0);
     window->BuildPrefectureFiles();
+    const std::string before = testing_support::ReadFile(run.Cache() / "長野県.dat");
 
     run.WriteList({ListLine("3994502", "長野県", "上伊那郡", "新町")});
-    const Finished refused =
-        RunCommand(WithCodes(command, "3994503", "3994504", "3994502") + "2>&1");
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.out.find("別の KEN_ALL.CSV"), std::string::npos) << refused.out;
+    const Finished looked =
+        RunCommand(WithCodes(command, "3994503", "3994501", "3994502") + "2>&1");
+    EXPECT_EQ(looked.status, 1);
+    EXPECT_EQ(looked.out,
+              "nupika-lookup: 1 行目: 3994503: 該当するデータが見つかりませんでした！\n"
+              "nupika-lookup: 2 行目: 3994501: 該当するデータが見つかりませんでした！\n"
+              "3994502\t長野県上伊那郡新町\n");
+    EXPECT_EQ(testing_support::ReadFile(run.Cache() / "長野県.dat"), before);
     EXPECT_EQ(testing_support::U(window->GetAddresses("3994501")), "長野県上伊那郡旧町");
     EXPECT_EQ(testing_support::U(window->GetAddresses("3994502")), "該当なし！");
     window.reset();
     EXPECT_FALSE(fs::exists(run.Cache()));
 }
 
-// Where the file system keeps no locks, the companion cannot know who else
-// uses the cache: it stops with the reason and leaves the cache alone.
-TEST(BesideTheWindow, CompanionThatCannotLockStopsAndLeavesTheWindowsCache) {
+// Where the file system keeps no locks, the companion works from memory: its
+// answers, and the window's cache left as it is.
+TEST(BesideTheWindow, CompanionThatCannotLockAnswersFromMemory) {
     RunFolder run;
     run.WriteList({ListLine("1000001", "東京都", "千代田区", "千代田")});
     const std::string command = Companion(run.Root());
     auto window = std::make_unique<SearchProgram>(0);
     window->BuildPrefectureFiles();
+    const std::string before = testing_support::ReadFile(run.Cache() / "東京都.dat");
 
-    const Finished refused = RunCommand(
+    const Finished looked = RunCommand(
         WithCodes(
             "LD_PRELOAD='" NUPIKA_NO_LOCKS "' ASAN_OPTIONS=verify_asan_link_order=0 " + command,
-            "1000002", "1000003", "1000001") +
+            "1000001", "1000001", "1000001") +
         "2>&1");
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.out.find("ロックできません（No locks available）"), std::string::npos)
-        << refused.out;
-    EXPECT_TRUE(fs::exists(run.Cache() / "東京都.dat"));
+    EXPECT_EQ(looked.status, 0) << looked.out;
+    EXPECT_EQ(looked.out,
+              "1000001\t東京都千代田区千代田\n1000001\t東京都千代田区千代田\n"
+              "1000001\t東京都千代田区千代田\n");
+    EXPECT_EQ(testing_support::ReadFile(run.Cache() / "東京都.dat"), before);
     EXPECT_EQ(testing_support::U(window->GetAddresses("1000001")), "東京都千代田区千代田");
     EXPECT_TRUE(run.Presenter().messages.empty());
 }
@@ -145,23 +152,23 @@ TEST(BesideTheWindow, CompanionSaysWhenItsCacheCannotBeRemoved) {
                    ListLine("0600002", "北海道", "札幌市", "南"),
                    ListLine("0600003", "北海道", "札幌市", "東")});
     const std::string command = Companion(run.Root());
-    // Left by someone else, inside the cache folder, and not removable.
-    const fs::path stuck = run.Cache() / "stuck";
-    fs::create_directories(stuck);
-    testing_support::WriteFile(stuck / "x", "x");
-    fs::permissions(stuck, fs::perms::owner_read | fs::perms::owner_exec);
+    // Put into the cache by someone else once it is made, and not removable.
+    const std::string cache = "'" + run.Cache().string() + "'";
+    const std::string stuck = "{ printf '0600001\\n0600002\\n0600003\\n'; until [ -e " + cache +
+                              "/*.dat ]; do sleep 0.05; done; mkdir " + cache + "/stuck; touch " +
+                              cache + "/stuck/x; chmod 555 " + cache + "/stuck; } | ";
     // Root would remove it all the same: run without the rights to pass over
     // permissions.
     const std::string asUser =
         ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search,-fowner " : "";
-    const Finished ended = RunCommand(WithCodes(asUser + command, "0600001", "0600002", "0600003") +
-                                      "2>&1 >/dev/null");
+    const Finished ended =
+        RunCommand("timeout -s KILL 60 sh -c \"" + stuck + asUser + command + "\" 2>&1 >/dev/null");
     EXPECT_EQ(ended.status, 0);
     EXPECT_EQ(ended.out,
               "nupika-lookup: フォルダー「" + run.Cache().string() +
                   "」を削除できません（Permission denied）。"
                   "ほかのヌピカが動いていなければ、このフォルダーは削除してかまいません\n");
-    fs::permissions(stuck, fs::perms::owner_all);
+    fs::permissions(run.Cache() / "stuck", fs::perms::owner_all);
 }
 
 // A code or two are answered from the list itself: the cache folder is

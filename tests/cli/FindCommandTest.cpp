@@ -153,6 +153,17 @@ TEST_F(FindCommand, UsageAndDataErrorsEndWithStatusTwo) {
     EXPECT_FALSE(fs::exists(run_.Cache()));
 }
 
+TEST_F(FindCommand, AnOfficeNamedAfterItsAddressGivesItsOwnCodeFirst) {
+    run_.WriteOffices({testing_support::OfficeLine("0608601", "見本大学", "北海道", "札幌市中央区",
+                                                   "北一条西", "２０丁目１")});
+    const Outcome o = Run(
+        {"--find", "札幌市中央区北１条西２０－１ 見本大学 事務局", "札幌市中央区北１条西２０－１"});
+    EXPECT_EQ(o.status, kAllFound);
+    EXPECT_EQ(o.out,
+              "0608601\t北海道札幌市中央区北一条西２０丁目１　見本大学\tone\t0608601\t0640821\n"
+              "0640821\t北海道札幌市中央区北一条西（２０～２８丁目）\tnote\n");
+}
+
 TEST_F(FindCommand, HelpTellsOfFindAndJson) {
     const Outcome o = Run({"--help"});
     EXPECT_NE(o.out.find("--find"), std::string::npos);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Desktop.h"
+#include "ScreenReader.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -297,6 +298,141 @@ TEST_F(DesktopScenario, AScreenReaderTellsTheControlsApartAndRunsACodeSearch) {
     ExpectCleanEnd(*program, folder);
 }
 
+// A blind user with a real screen reader: what Orca says at each key. Each
+// scenario writes its transcript (keys → what was said) to its output.
+class ScreenReaderScenario : public DesktopScenario {
+  protected:
+    void SetUp() override {
+        DesktopScenario::SetUp();
+        try {
+            reader_ = std::make_unique<desktop::ScreenReader>(D());
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+    }
+    void TearDown() override { reader_.reset(); }
+
+    // The program, started with the screen reader listening, once Orca has
+    // read its window and the mode button that has the focus.
+    Started OpenAndHear(const ProgramFolder& folder) {
+        Started started = Open(folder);
+        EXPECT_TRUE(
+            desktop::Said(R().WaitFor(0, "住所から郵便番号を探す"), "住所から郵便番号を探す"))
+            << "Orca did not read the window (see " << R().Log() << ")";
+        return started;
+    }
+
+    const desktop::ScreenReader& R() const { return *reader_; }
+
+    // Ctrl+E once the screen reader has gone. Qt's bridge holds each key
+    // event for a screen reader that listens to keys until it answers, and
+    // the release of the key that ends the program would still be held at
+    // the end: a leak of Qt's that the sanitizers would report as ours.
+    void EndWithoutScreenReader(Process& program, const ProgramFolder& folder) {
+        reader_.reset();
+        D().Keys({"ctrl+e"});
+        ExpectCleanEnd(program, folder);
+    }
+
+  private:
+    std::unique_ptr<desktop::ScreenReader> reader_;
+};
+
+using desktop::Said;
+
+TEST_F(ScreenReaderScenario, AnAddressSearchIsHeardItemByItem) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = OpenAndHear(folder);
+    ASSERT_FALSE(window.empty());
+
+    EXPECT_TRUE(Said(R().Press({"Tab"}, "都道府県"), "都道府県"));
+    // Each arrow key on a closed list says the item chosen, and nothing of
+    // the lists below, which the program refills.
+    for (const auto& [key, item] :
+         {std::pair{"Down", "北海道"}, std::pair{"Down", "東京都"}, std::pair{"Up", "北海道"}}) {
+        const auto said = R().Press({key}, item);
+        EXPECT_TRUE(Said(said, item)) << key;
+        EXPECT_FALSE(Said(said, "市区町村") || Said(said, "（なし）")) << key;
+    }
+    EXPECT_TRUE(Said(R().Press({"Tab"}, "市区町村"), "市区町村"));
+    const auto city = R().Press({"Down"}, "札幌市中央区");
+    EXPECT_TRUE(Said(city, "札幌市中央区"));
+    EXPECT_FALSE(Said(city, "町域") || Said(city, "（なし）"));
+    EXPECT_TRUE(Said(R().Press({"Tab"}, "町域"), "町域"));
+    EXPECT_TRUE(Said(R().Press({"Down", "Down"}, "見本町"), "見本町"));
+    EXPECT_TRUE(Said(R().Press({"Tab"}, "検索"), "push button"));
+
+    // 検索: the result box and the code in it.
+    const auto result = R().Press({"Return"}, "0609901");
+    EXPECT_TRUE(Said(result, "検索結果"));
+    EXPECT_TRUE(Said(result, "0609901"));
+
+    // Back over the lists: each says its name and its chosen item.
+    for (const auto& [list, item] :
+         {std::pair{"町域", "見本町"}, std::pair{"市区町村", "札幌市中央区"},
+          std::pair{"都道府県", "北海道"}}) {
+        const auto said = R().Press({"shift+Tab"}, item);
+        EXPECT_TRUE(Said(said, list)) << list;
+        EXPECT_TRUE(Said(said, item)) << list;
+    }
+
+    EndWithoutScreenReader(*program, folder);
+}
+
+TEST_F(ScreenReaderScenario, ACodeSearchTheMenusAndTheAboutBoxAreHeard) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = OpenAndHear(folder);
+    ASSERT_FALSE(window.empty());
+
+    // Code mode: the mode, what to type, and why 検索 waits.
+    const auto mode = R().Press({"Down"}, "※ハイフンを入れずに7桁の数字を入力");
+    EXPECT_TRUE(Said(mode, "郵便番号から住所を探す"));
+    EXPECT_TRUE(Said(mode, "※ハイフンを入れずに7桁の数字を入力"));
+    EXPECT_TRUE(Said(mode, "検索ボタン"));
+    R().Type("4529901", "1");
+    EXPECT_TRUE(Said(R().Press({"Tab"}, "検索"), "push button"));
+    const auto result = R().Press({"Return"}, "愛知県清須市見本東");
+    EXPECT_TRUE(Said(result, "検索結果"));
+    EXPECT_TRUE(Said(result, "愛知県清須市見本東"));
+
+    // The About box reads its version line; Escape closes it.
+    const auto about = R().Press({"ctrl+a"}, "バージョン 5.0.0");
+    EXPECT_TRUE(Said(about, "本アプリケーションについて"));
+    EXPECT_TRUE(Said(about, "バージョン 5.0.0"));
+    EXPECT_TRUE(Said(R().Press({"Escape"}, "検索結果"), "検索結果"));
+    EXPECT_TRUE(D().Windows(program->Pid(), "^本アプリケーションについて$").empty());
+
+    // The menus by keys: each menu is named, each shortcut said with its item.
+    EXPECT_TRUE(Said(R().Press({"F10"}, "ファイル"), "ファイル"));
+    const auto exit = R().Press({"Down"}, "終了");
+    EXPECT_TRUE(Said(exit, "Ctrl+E")) << "no shortcut with 終了";
+    EXPECT_TRUE(Said(R().Press({"Right"}, "ヘルプ"), "ヘルプ"));
+    EXPECT_TRUE(Said(R().Press({"Down"}, "最新版のダウンロード"), "最新版のダウンロード"));
+    const auto aboutItem = R().Press({"Down"}, "本アプリケーションについて");
+    EXPECT_TRUE(Said(aboutItem, "Ctrl+A")) << "no shortcut with 本アプリケーションについて";
+    // Out of the menus one Escape at a time, each heard before the next.
+    std::vector<std::string> back;
+    for (int escape = 0; escape < 3 && !Said(back, "検索結果"); ++escape) {
+        const auto said = R().Press({"Escape"}, "escape");
+        back.insert(back.end(), said.begin(), said.end());
+    }
+    ASSERT_TRUE(Said(back, "検索結果")) << "the focus did not come back from the menus";
+
+    // Orca's review of the window, line by line upwards from the result:
+    // 検索, then the code row; the dividing line between them is no line.
+    R().Press({"KP_Up"}, "愛知県清須市見本東");
+    std::vector<std::string> lines;
+    for (int line = 0; line < 6 && !Said(lines, "郵便番号："); ++line) {
+        const auto said = R().Press({"KP_Home"}, "", 20s);
+        lines.insert(lines.end(), said.begin(), said.end());
+    }
+    ASSERT_TRUE(Said(lines, "郵便番号：")) << "the review never reached the code row";
+    EXPECT_FALSE(Said(lines, "検索処理") || Said(lines, "separator"));
+    EXPECT_TRUE(Said(lines, "検索"));
+
+    EndWithoutScreenReader(*program, folder);
+}
+
 TEST_F(DesktopScenario, TheKeyboardAloneSearchesCopiesAndPastesCodesAsWritten) {
     ProgramFolder folder(List::Sample);
     auto [program, window] = Open(folder);
@@ -360,6 +496,57 @@ TEST_F(DesktopScenario, EveryWindowCarriesTheProgramsIcon) {
     ASSERT_FALSE(information.empty());
     EXPECT_EQ(D().IconSizes(information), sizes);
     D().Keys({"Return"});
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+}
+
+// Asks the window manager to minimise a box of the program, and tells whether
+// the box came back: the window manager did minimise it (its WM_STATE went
+// Iconic, watched from before the request), and then it is shown again and
+// active.
+bool ComesBackWhenMinimised(const Desktop& desktop, const std::string& box, const fs::path& logs) {
+    const fs::path states = logs / ("wm-state-" + box + ".txt");
+    Process spy({"xprop", "-spy", "-id", box, "WM_STATE"}, desktop.Env(), logs, states);
+    if (!WaitUntil([&] { return !testing_support::ReadFile(states).empty(); }, 10s)) {
+        return false;
+    }
+    desktop.Xdotool({"windowminimize", box});
+    if (!WaitUntil(
+            [&] { return testing_support::ReadFile(states).find("Iconic") != std::string::npos; },
+            30s)) {
+        ADD_FAILURE() << "the window manager did not minimise the box";
+        return false;
+    }
+    return WaitUntil([&] {
+        const std::string state = testing_support::ReadFile(states);
+        return state.rfind("Normal") > state.rfind("Iconic") && desktop.ActiveWindow() == box;
+    });
+}
+
+// Some window managers (openbox) put a minimise button on every dialog; a
+// modal box minimised would leave the window below deaf, with nothing on
+// screen to bring it back. It comes straight back instead.
+TEST_F(DesktopScenario, AModalBoxComesBackWhenMinimised) {
+    ProgramFolder folder(List::Sample);
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+
+    D().Keys({"ctrl+a"});
+    const std::string about = ActiveBox(*program, "^本アプリケーションについて$");
+    ASSERT_FALSE(about.empty());
+    EXPECT_TRUE(ComesBackWhenMinimised(D(), about, folder.Root()));
+    D().Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return D().ActiveWindow() == window; }));
+
+    ClickCodeMode(window);
+    D().Type("0609901");
+    D().Keys({"Tab", "Return", "Tab", "Return"});
+    const std::string information = ActiveBox(*program, "^情報$");
+    ASSERT_FALSE(information.empty());
+    EXPECT_TRUE(ComesBackWhenMinimised(D(), information, folder.Root()));
+    D().Keys({"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return D().ActiveWindow() == window; }));
 
     D().Keys({"ctrl+e"});
     ExpectCleanEnd(*program, folder);
@@ -502,34 +689,6 @@ TEST_F(DesktopScenario, AnOpenerStillRunningCountsAsOpenedAndIsReapedWhenItEnds)
     ExpectCleanEnd(*program, folder);
 }
 
-TEST_F(DesktopScenario, TwoCopiesOnOneFolderShareTheCacheAndTheLastRemovesIt) {
-    ProgramFolder folder(List::Sample);
-    auto [first, firstWindow] = Open(folder);
-    ASSERT_FALSE(firstWindow.empty());
-    auto [second, secondWindow] = Open(folder);
-    ASSERT_FALSE(secondWindow.empty());
-
-    // The second copy wrote the cache again while the first ran.
-    ASSERT_TRUE(D().Activate(firstWindow));
-    ClickCodeMode(firstWindow);
-    D().Type("0609901");
-    D().Keys({"Tab", "space"});
-    EXPECT_EQ(CopyResult(*first, firstWindow), "北海道札幌市中央区見本町");
-    D().Keys({"ctrl+e"});
-    ExpectCleanEnd(*first, folder);
-    EXPECT_TRUE(fs::is_directory(folder.Cache())) << "the first to end took the cache along";
-
-    ASSERT_TRUE(D().Activate(secondWindow));
-    ClickCodeMode(secondWindow);
-    D().Type("0409901");
-    D().Keys({"Tab", "space"});
-    EXPECT_EQ(CopyResult(*second, secondWindow), "北海道函館市港見本");
-    EXPECT_TRUE(D().Windows(second->Pid(), "^例外").empty());
-    D().Keys({"ctrl+e"});
-    ExpectCleanEnd(*second, folder);
-    EXPECT_FALSE(fs::exists(folder.Cache()));
-}
-
 TEST_F(DesktopScenario, TheCommandLineCompanionRunsBesideTheWindow) {
     ProgramFolder folder(List::Sample);
     auto [program, window] = Open(folder);
@@ -567,81 +726,6 @@ TEST_F(DesktopScenario, CodeSearchShowsTheOfficesWithTheCode) {
     D().Keys({"ctrl+e"});
     ExpectCleanEnd(*program, folder);
     EXPECT_FALSE(fs::exists(folder.Cache()));
-}
-
-// The environment of a copy on a file system that keeps no locks.
-desktop::Environment WithoutLocks(desktop::Environment env) {
-    env.Set("LD_PRELOAD", NUPIKA_NO_LOCKS);
-    // The stand-in comes before the sanitizers' runtime.
-    const std::string options = env.Get("ASAN_OPTIONS");
-    env.Set("ASAN_OPTIONS", (options.empty() ? "" : options + ":") + "verify_asan_link_order=0");
-    return env;
-}
-
-// A later copy that cannot share the window's cache stops with a fatal box
-// of its own, and the window goes on answering from the list it loaded.
-class CacheOfAnotherCopy : public DesktopScenario {
-  protected:
-    // The window's answer for 0609901, asked for in code mode.
-    std::string Answer(const Process& program, const std::string& window) const {
-        EXPECT_TRUE(D().Activate(window));
-        ClickCodeMode(window);
-        D().Type("0609901");
-        D().Keys({"Tab", "space"});
-        return CopyResult(program, window);
-    }
-
-    // A second window started on the folder shows its fatal box and ends
-    // once it is answered.
-    void SecondWindowStops(const ProgramFolder& folder, const desktop::Environment& env) const {
-        auto second = folder.Start(D(), {}, false, &env);
-        const std::string box = ActiveBox(*second, "^例外 - ヌピカ$");
-        ASSERT_FALSE(box.empty()) << "the second copy showed no fatal box";
-        D().Keys({"Return"});
-        const auto status = second->WaitForExit(60s);
-        ASSERT_TRUE(status.has_value()) << "the second copy did not end";
-    }
-
-    // Started beside the window, a companion that goes on to the cache (its
-    // second code from input) stops with status 2 and the reason, and a second
-    // window with its box; the window then answers from its own list and ends
-    // as usual, taking the cache along.
-    void LaterCopiesStop(const ProgramFolder& folder, Process& program, const std::string& window,
-                         const std::string& reason, const desktop::Environment& env) const {
-        const desktop::Output looked =
-            desktop::RunCommand({"sh", "-c",
-                                 "printf '0609901\\n0609902\\n' | '" +
-                                     (folder.Root() / "nupika-lookup").string() + "' 2>&1"},
-                                env);
-        EXPECT_EQ(looked.status, 2);
-        EXPECT_NE(looked.text.find(reason), std::string::npos) << looked.text;
-        SecondWindowStops(folder, env);
-
-        EXPECT_EQ(Answer(program, window), "北海道札幌市中央区見本町");
-        D().Keys({"ctrl+e"});
-        ExpectCleanEnd(program, folder);
-        EXPECT_FALSE(fs::exists(folder.Cache()));
-    }
-};
-
-TEST_F(CacheOfAnotherCopy, ACopyOnANewerListIsRefusedAndTheWindowKeepsItsAnswers) {
-    ProgramFolder folder(List::Sample);
-    auto [program, window] = Open(folder);
-    ASSERT_FALSE(window.empty());
-
-    // A newer edition put in place while the window runs.
-    std::string list = testing_support::ReadFile(folder.ListFile());
-    list.replace(list.find(A("見本町")), A("見本町").size(), A("新見本町"));
-    fs::remove(folder.ListFile());
-    testing_support::WriteFile(folder.ListFile(), list);
-    LaterCopiesStop(folder, *program, window, "別の KEN_ALL.CSV", D().Env());
-}
-
-TEST_F(CacheOfAnotherCopy, ACopyThatCannotLockStopsAndLeavesTheWindowsCache) {
-    ProgramFolder folder(List::Sample);
-    auto [program, window] = Open(folder);
-    ASSERT_FALSE(window.empty());
-    LaterCopiesStop(folder, *program, window, "ロックできません", WithoutLocks(D().Env()));
 }
 
 // The display the program shows on goes away (the session's server ends or

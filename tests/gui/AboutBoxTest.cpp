@@ -45,20 +45,32 @@ std::string ReadBytes(const fs::path& path) {
 
 // data/about.dat as the run and install scripts write it for a list of
 // Japan Post's dated `date`, through the scripts' own code.
-std::string GeneratedAboutFile(const QDateTime& date, bool withOffices) {
-    const testing_support::TempFolder folder("nupika-list");
-    const fs::path list = folder / "KEN_ALL.CSV";
+// Writes a list file dated `date`.
+void WriteDatedList(const fs::path& list, const QDateTime& date) {
     testing_support::WriteFile(list, "01101,\"060  \",\"0600000\"\r\n");
     QFile file(QString::fromStdString(list.string()));
     file.open(QIODevice::ReadWrite);
     file.setFileTime(date, QFileDevice::FileModificationTime);
     file.close();
+}
+
+// With `offices`, an offices' list of that date lies beside the list.
+std::string GeneratedAboutFile(const QDateTime& date,
+                               const std::optional<QDateTime>& offices = std::nullopt) {
+    const testing_support::TempFolder folder("nupika-list");
+    const fs::path list = folder / "KEN_ALL.CSV";
+    WriteDatedList(list, date);
+    const fs::path officesList = folder / "JIGYOSYO.CSV";
+    if (offices) {
+        WriteDatedList(officesList, *offices);
+    }
     QProcess bash;
     bash.start(
         QStringLiteral("bash"),
         {QStringLiteral("-c"), QStringLiteral(". \"$1\" && nupika_about_lines \"$2\" \"$3\""),
          QStringLiteral("bash"), QStringLiteral(NUPIKA_SOURCE_DIR "/scripts/program_folder.sh"),
-         QString::fromStdString(list.string()), withOffices ? QStringLiteral("yes") : QString()});
+         QString::fromStdString(list.string()),
+         offices ? QString::fromStdString(officesList.string()) : QString()});
     bash.waitForFinished();
     if (bash.exitStatus() != QProcess::NormalExit || bash.exitCode() != 0) {
         qWarning("the scripts wrote no about.dat: %s", bash.readAllStandardError().constData());
@@ -97,7 +109,7 @@ class AboutBoxTest : public QObject {
     void texts_comeFromTheFirstTwoNonEmptyLines();
     void showing_isModalAndHidesAgainWithTheSameTexts();
     void texts_areShownAsTheyStandNeverAsMarkup();
-    void escape_leavesTheBoxOpen();
+    void escape_closesTheBox();
     void shippedAndGeneratedLines_fitTheirLabels_data();
     void shippedAndGeneratedLines_fitTheirLabels();
 };
@@ -222,20 +234,17 @@ void AboutBoxTest::texts_areShownAsTheyStandNeverAsMarkup() {
     QCOMPARE(box.Version->text(), QString::fromStdString(markup));
 }
 
-void AboutBoxTest::escape_leavesTheBoxOpen() {
+// Escape closes the box as its close box does, as keyboard users expect.
+void AboutBoxTest::escape_closesTheBox() {
     AboutFolder folder(std::nullopt);
     TAboutBox box;
-    bool openAfterEscape = false;
-    int result = -1;
-    gui_testing::WhileModal([&] { result = box.exec(); },
-                            [&](QWidget*) {
-                                QTest::keyClick(&box, Qt::Key_Escape);
-                                openAfterEscape = box.isVisible();
-                                box.close();  // the close box still closes it
-                            });
-    QVERIFY(openAfterEscape);
-    QVERIFY(!box.isVisible());
-    QCOMPARE(result, int(QDialog::Rejected));
+    for (int time = 0; time < 2; ++time) {
+        int result = -1;
+        gui_testing::WhileModal([&] { result = box.exec(); },
+                                [&](QWidget*) { QTest::keyClick(&box, Qt::Key_Escape); });
+        QVERIFY(!box.isVisible());
+        QCOMPARE(result, int(QDialog::Rejected));
+    }
 }
 
 void AboutBoxTest::shippedAndGeneratedLines_fitTheirLabels_data() {
@@ -245,13 +254,16 @@ void AboutBoxTest::shippedAndGeneratedLines_fitTheirLabels_data() {
     QTest::newRow("shipped with the sample list")
         << ReadBytes(NUPIKA_SOURCE_DIR "/data/about.dat") << QString();
     // Two-digit months and days make the longest dates.
-    // With the offices' list the line names it too, in words short enough.
+    // With the offices' list of the same date the line names it too, in words
+    // short enough; of another date it names the national list alone.
     for (const bool withOffices : {false, true}) {
         for (const QDate date : {QDate(2026, 5, 26), QDate(2099, 12, 28)}) {
+            const QDateTime noon(date, QTime(12, 0));
             QTest::newRow(qPrintable(QStringLiteral("Japan Post's list of ") +
                                      date.toString(Qt::ISODate) +
                                      (withOffices ? QStringLiteral(" with offices") : QString())))
-                << GeneratedAboutFile(QDateTime(date, QTime(12, 0)), withOffices)
+                << GeneratedAboutFile(
+                       noon, withOffices ? std::optional(noon.addSecs(-3600)) : std::nullopt)
                 << QStringLiteral("%1%2年%3月%4日版")
                        .arg(withOffices ? QStringLiteral("郵便番号・事業所：")
                                         : QStringLiteral("郵便番号データ："))
@@ -260,6 +272,10 @@ void AboutBoxTest::shippedAndGeneratedLines_fitTheirLabels_data() {
                        .arg(date.day());
         }
     }
+    QTest::newRow("Japan Post's list of 2026-05-26 with offices of 2025-12-24")
+        << GeneratedAboutFile(QDateTime(QDate(2026, 5, 26), QTime(12, 0)),
+                              QDateTime(QDate(2025, 12, 24), QTime(12, 0)))
+        << QStringLiteral("郵便番号データ：2026年5月26日版");
 }
 
 // The database label has a fixed size and centres its text, so a longer line

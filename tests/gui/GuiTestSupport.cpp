@@ -1,6 +1,10 @@
 #include "GuiTestSupport.h"
 
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QApplication>
+#include <QMetaEnum>
 #include <QTimer>
 
 namespace gui_testing {
@@ -50,6 +54,77 @@ QWidget* WhileModal(const std::function<void()>& action,
     action();
     timer.stop();
     return shown;
+}
+
+namespace {
+
+AccessibilityEvents* recording = nullptr;
+
+}  // namespace
+
+namespace {
+
+// Widgets only tell the bridge while accessibility is active, as it is once
+// a screen reader asks for it. Headless, nobody asks: the platform's own
+// switch is thrown, as Qt's own tests of accessibility throw it.
+void SetAccessibilityActive(bool active) {
+    QPlatformAccessibility* platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    if (platform == nullptr) {
+        qFatal("this platform has no accessibility to test");
+    }
+    platform->setActive(active);
+}
+
+}  // namespace
+
+// The handler takes the bridge's place.
+AccessibilityEvents::AccessibilityEvents()
+    : wasActive_(QAccessible::isActive()), previous_(QAccessible::installUpdateHandler(Record)) {
+    recording = this;
+    SetAccessibilityActive(true);
+}
+
+AccessibilityEvents::~AccessibilityEvents() {
+    SetAccessibilityActive(wasActive_);
+    QAccessible::installUpdateHandler(previous_);
+    recording = nullptr;
+}
+
+void AccessibilityEvents::Record(QAccessibleEvent* event) {
+    if (recording != nullptr) {
+        const QObject* object = event->object();
+        recording->events_.append(
+            {event->type(), object, object != nullptr ? object->objectName() : QString()});
+    }
+}
+
+QList<const QObject*> AccessibilityEvents::ObjectsOf(QAccessible::Event type) const {
+    QList<const QObject*> objects;
+    for (const Event& event : events_) {
+        if (event.type == type) {
+            objects.append(event.object);
+        }
+    }
+    return objects;
+}
+
+qsizetype AccessibilityEvents::IndexOf(QAccessible::Event type, const QObject* object) const {
+    for (qsizetype i = 0; i < events_.size(); ++i) {
+        if (events_.at(i).type == type && events_.at(i).object == object) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString AccessibilityEvents::Describe() const {
+    const QMetaEnum types = QMetaEnum::fromType<QAccessible::Event>();
+    QStringList lines;
+    for (const Event& event : events_) {
+        lines << QString::fromLatin1(types.valueToKey(event.type)) + u' ' + event.name;
+    }
+    return lines.join(u'\n');
 }
 
 std::vector<std::string> SmallList() {

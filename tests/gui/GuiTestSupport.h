@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAccessible>
+#include <QList>
 #include <QString>
 #include <QtTest>
 #include <filesystem>
@@ -35,6 +37,36 @@ void ShowActive(QWidget* window);
 // Returns the dialog that was shown, or nullptr when none was.
 QWidget* WhileModal(const std::function<void()>& action,
                     const std::function<void(QWidget*)>& onShown);
+
+// The accessibility events that the windows send while it lives, as the
+// bridge to a screen reader gets them: the type and the object of each, in
+// order. One at a time.
+class AccessibilityEvents {
+  public:
+    AccessibilityEvents();
+    ~AccessibilityEvents();
+    AccessibilityEvents(const AccessibilityEvents&) = delete;
+    AccessibilityEvents& operator=(const AccessibilityEvents&) = delete;
+
+    // The objects of the events of one type, in order.
+    QList<const QObject*> ObjectsOf(QAccessible::Event type) const;
+    // Where the first event of this type for this object came; -1: none came.
+    qsizetype IndexOf(QAccessible::Event type, const QObject* object) const;
+    // Every event, "Type objectName" a line, for a failure's message.
+    QString Describe() const;
+
+  private:
+    struct Event {
+        QAccessible::Event type;
+        const QObject* object;
+        QString name;
+    };
+    static void Record(QAccessibleEvent* event);
+
+    QList<Event> events_;
+    bool wasActive_;
+    QAccessible::UpdateHandler previous_;
+};
 
 // A small national list (UTF-8 lines): 北海道 with the cities 札幌市中央区
 // (towns "以下に掲載がない場合" 0600000 and 旭ケ丘 0640941) and 函館市, then

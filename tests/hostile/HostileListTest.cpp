@@ -38,6 +38,9 @@ struct HostileCase {
     std::function<void(Scene&, SearchProgram&)> check = {};  // the case's own outcome
     std::function<void(Scene&)> beforeDestroy = {};
     bool permissionsHold = false;  // even for root, for the store's whole life
+    // Something that the store did not make stands where its cache folder
+    // was at its end: it stays.
+    bool cacheNotItsOwn = false;
 };
 
 // A list line whose `marker` (ASCII, in the prefecture or city) stands for raw bytes.
@@ -184,8 +187,8 @@ void RunHostile(const HostileCase& c) {
             c.beforeDestroy(scene);
         }
     }
-    EXPECT_FALSE(fs::exists(fs::symlink_status(scene.run.Cache())))
-        << "the cache outlived the store";
+    EXPECT_EQ(fs::exists(fs::symlink_status(scene.run.Cache())), c.cacheNotItsOwn)
+        << "the cache outlived the store, or the store removed what it did not make";
     EXPECT_EQ(hostile::Differences(before, scene.Outside()), std::vector<std::string>{});
 }
 
@@ -466,7 +469,7 @@ TEST(HostileList, PrefectureNamesThatCannotBeOneFileOrComeOutOfOrder) {
                  EXPECT_EQ(store.PrefIndex.Count(), 10000);
                  const auto files = std::distance(fs::directory_iterator(scene.run.Cache()),
                                                   fs::directory_iterator());
-                 EXPECT_EQ(files, 10000 + 1);  // and the stamp of the list
+                 EXPECT_EQ(files, 10000);
                  EXPECT_EQ(store.GetAddresses("1009999"), A("P09999市町"));
              }},
     };
@@ -532,14 +535,19 @@ TEST(HostileList, ListsAndCacheFoldersThatAreNotWhatTheySeem) {
              [](Scene& scene) {
                  fs::create_directory_symlink(scene.sibling / "new", scene.run.Cache());
              }},
+        // Left by a copy that was killed, or planted: the folder is made anew.
         {.what = "cache file that is a link to a file outside",
          .list = hokkaido,
          .names = A("北海道\n"),
-         .box = {kCreateFailure},
          .prepare =
              [](Scene& scene) {
                  fs::create_directory(scene.run.Cache());
                  fs::create_symlink(scene.sibling / "victim.dat", scene.run.Cache() / "北海道.dat");
+             },
+         .check =
+             [](Scene& scene, SearchProgram&) {
+                 EXPECT_FALSE(fs::is_symlink(scene.run.Cache() / "北海道.dat"));
+                 EXPECT_TRUE(fs::is_regular_file(scene.run.Cache() / "北海道.dat"));
              }},
         {.what = "data folder that cannot be written to",
          .list = hokkaido,
@@ -561,6 +569,7 @@ TEST(HostileList, ListsAndCacheFoldersThatAreNotWhatTheySeem) {
                      << WideToUtf8(box);
              },
          .permissionsHold = true},
+        // The end removes the folder the store made, and nothing in its place.
         {.what = "cache folder swapped for a link before the store ends",
          .list = hokkaido,
          .names = A("北海道\n"),
@@ -568,7 +577,18 @@ TEST(HostileList, ListsAndCacheFoldersThatAreNotWhatTheySeem) {
              [](Scene& scene) {
                  fs::remove_all(scene.run.Cache());
                  fs::create_directory_symlink(scene.sibling, scene.run.Cache());
-             }},
+             },
+         .cacheNotItsOwn = true},
+        {.what = "cache folder swapped for another folder before the store ends",
+         .list = hokkaido,
+         .names = A("北海道\n"),
+         .beforeDestroy =
+             [](Scene& scene) {
+                 fs::remove_all(scene.run.Cache());
+                 fs::create_directory(scene.run.Cache());
+                 testing_support::WriteFile(scene.run.Cache() / "mine.txt", "mine");
+             },
+         .cacheNotItsOwn = true},
     };
     for (const auto& c : cases) {
         RunHostile(c);

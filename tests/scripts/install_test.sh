@@ -136,25 +136,67 @@ grep -qF "Kept the installed list" "$scratch/out" || fail "no word of the list k
 echo "== the offices' list with the national list, in either order: both installed, the About box says so"
 mkdir "$scratch/offices"
 head -n 2 "$source_dir/data/JIGYOSYO.CSV" >"$scratch/offices/JIGYOSYO.CSV"
-(cd "$scratch/offices" && cmake -E tar cf ../jigyosyo.zip --format=zip --mtime="2025-03-01 12:00" JIGYOSYO.CSV)
+# Of the national list's day: the About box names both lists with it.
+(cd "$scratch/offices" && cmake -E tar cf ../jigyosyo.zip --format=zip --mtime="2025-01-05 12:00" JIGYOSYO.CSV)
+touch -d "2025-01-05 09:00" "$scratch/offices/JIGYOSYO.CSV"
 for given in "jigyosyo.zip KEN_ALL.CSV" "KEN_ALL.CSV offices/JIGYOSYO.CSV"; do
     read -r first second <<<"$given"
-    "$install" --from-build "$build" "$scratch/$first" "$scratch/$second"
+    "$install" --from-build "$build" "$scratch/$first" "$scratch/$second" >"$scratch/out"
     cmp -s "$program/data/KEN_ALL.CSV" "$scratch/KEN_ALL.CSV" || fail "$given: not the national list"
     cmp -s "$program/data/JIGYOSYO.CSV" "$scratch/offices/JIGYOSYO.CSV" || fail "$given: not the offices' list"
     [ "$(about_line 2)" = "郵便番号・事業所：2025年1月5日版" ] ||
         fail "$given: database line is $(about_line 2)"
+    grep -qF "National list: KEN_ALL.CSV (code page 932), 2025年1月5日." "$scratch/out" ||
+        fail "$given: the install did not name the national list: $(cat "$scratch/out")"
+    grep -qE "^Offices' list: (jigyosyo.zip|JIGYOSYO.CSV) \(code page 932\), 2025年1月5日\.$" "$scratch/out" ||
+        fail "$given: the install did not name the offices' list: $(cat "$scratch/out")"
 done
 [ "$("$program/nupika-lookup" 0608799)" = "$(printf '0608799\t北海道札幌市中央区見本町１丁目２－３見本ビル　見本商事　株式会社')" ] ||
     fail "the companion does not answer the installed office code"
 
 echo "== an update without the offices' list keeps it, as it keeps the national list"
-"$install" --from-build "$build" "$scratch/ken_all.zip"
+# The lists' dates differ now: the About box claims the national list's date
+# for it alone.
+"$install" --from-build "$build" "$scratch/ken_all.zip" >"$scratch/out"
 cmp -s "$program/data/JIGYOSYO.CSV" "$scratch/offices/JIGYOSYO.CSV" || fail "the offices' list went with a new national list"
-[ "$(about_line 2)" = "郵便番号・事業所：2024年12月28日版" ] || fail "database line is $(about_line 2)"
+[ "$(about_line 2)" = "郵便番号データ：2024年12月28日版" ] || fail "database line is $(about_line 2)"
+grep -qF "Kept the installed offices' list" "$scratch/out" || fail "no word of the offices' list kept: $(cat "$scratch/out")"
 "$install" --from-build "$build"
 cmp -s "$program/data/JIGYOSYO.CSV" "$scratch/offices/JIGYOSYO.CSV" || fail "the offices' list went on an update"
-[ "$(about_line 2)" = "郵便番号・事業所：2024年12月28日版" ] || fail "database line is $(about_line 2)"
+[ "$(about_line 2)" = "郵便番号データ：2024年12月28日版" ] || fail "database line is $(about_line 2)"
+
+echo "== an update while ヌピカ runs: said, and a copy started then works from the new list"
+mkfifo "$scratch/codes"
+"$program/nupika-lookup" <"$scratch/codes" >/dev/null 2>&1 &
+owner_pid=$!
+exec 3>"$scratch/codes"
+# A second code from input: the run splits its list, and owns the cache.
+printf '9999998\n9999999\n' >&3
+for _ in $(seq 300); do
+    [ -z "$(ls -A "$program/data/prefectures" 2>/dev/null)" ] || break
+    sleep 0.1
+done
+[ -n "$(ls -A "$program/data/prefectures" 2>/dev/null)" ] || fail "the running copy made no cache"
+"$install" --from-build "$build" "$scratch/KEN_ALL.CSV" >"$scratch/out"
+grep -qF "keeps the list it started with until it is closed" "$scratch/out" ||
+    fail "no word of the running copy: $(cat "$scratch/out")"
+mapfile -t codes < <(seq -f '0600%03g' 1 17)
+status=0
+"$program/nupika-lookup" "${codes[@]}" >/dev/null 2>"$scratch/err" || status=$?
+[ "$status" = 1 ] || fail "a copy started beside the running one ended with $status: $(cat "$scratch/err")"
+echo "== uninstall while ヌピカ runs: said, nothing removed, the record kept"
+status=0
+"$install" --uninstall >"$scratch/out" 2>&1 || status=$?
+[ "$status" = 1 ] || fail "uninstall while running ended with $status"
+grep -qF "ヌピカ is running" "$scratch/out" || fail "uninstall while running said $(cat "$scratch/out")"
+[ -f "$program/.installed-files" ] || fail "uninstall while running dropped its record"
+[ -x "$program/nupika" ] || fail "uninstall while running removed the program"
+echo "== uninstall after a crash: the cache the killed copy left goes too"
+kill -KILL "$owner_pid"
+wait "$owner_pid" 2>/dev/null || true
+exec 3>&-
+rm "$scratch/codes"
+[ -d "$program/data/prefectures" ] || fail "the killed copy left no cache to test with"
 
 echo "== uninstall: the home as it was, the user's files in folders install made kept"
 # A folder that install made, holding a file of the user's.
@@ -170,6 +212,46 @@ $(diff <(echo "$before") <(snapshot))"
 "$install" --uninstall >"$scratch/out"
 [ "$(snapshot)" = "$before" ] || fail "a second uninstall changed the home"
 grep -qF "not installed" "$scratch/out" || fail "a second uninstall did not say nothing was installed: $(cat "$scratch/out")"
+
+echo "== an offices' list the user put in after an install of the national list alone: uninstall leaves it"
+"$install" --from-build "$build" "$scratch/ken_all.zip" >/dev/null
+grep -Fxq "$program/data/JIGYOSYO.CSV" "$program/.installed-files" && fail "install noted an offices' list it did not write"
+cp "$scratch/offices/JIGYOSYO.CSV" "$program/data/JIGYOSYO.CSV"
+"$install" --uninstall >"$scratch/out"
+cmp -s "$program/data/JIGYOSYO.CSV" "$scratch/offices/JIGYOSYO.CSV" || fail "uninstall removed the user's offices' list"
+grep -qF "Kept $program/data" "$scratch/out" || fail "no word of the data folder kept: $(cat "$scratch/out")"
+rm -r "$program"
+[ "$(snapshot)" = "$before" ] || fail "the home changed:
+$(diff <(echo "$before") <(snapshot))"
+
+echo "== the link in ~/.local/bin: made where the folder is, removed if it is ours"
+mkdir -p "$HOME/.local/bin"
+before_bin=$(snapshot)
+"$install" --from-build "$build" >"$scratch/out"
+[ "$("$HOME/.local/bin/nupika-lookup" 4529902)" = "$(printf '4529902\t愛知県清須市見本北')" ] ||
+    fail "the link does not call the companion: $(cat "$scratch/out")"
+"$install" --uninstall >/dev/null
+[ "$(snapshot)" = "$before_bin" ] || fail "uninstall left the link:
+$(diff <(echo "$before_bin") <(snapshot))"
+ln -s /bin/true "$HOME/.local/bin/nupika-lookup"
+"$install" --from-build "$build" >"$scratch/out"
+[ "$(readlink "$HOME/.local/bin/nupika-lookup")" = /bin/true ] || fail "install replaced a link of someone else's"
+grep -qF "not ours" "$scratch/out" || fail "no word of the link left alone: $(cat "$scratch/out")"
+"$install" --uninstall >/dev/null
+[ "$(readlink "$HOME/.local/bin/nupika-lookup")" = /bin/true ] || fail "uninstall removed a link of someone else's"
+rm -r "$HOME/.local/bin"
+
+echo "== a zip whose entry unpacks to far more than any list: refused before anything is unpacked"
+mkdir "$scratch/bomb"
+head -c $((200 << 20)) /dev/zero >"$scratch/bomb/KEN_ALL.CSV"
+(cd "$scratch/bomb" && cmake -E tar cf ../bomb.zip --format=zip KEN_ALL.CSV)
+rm "$scratch/bomb/KEN_ALL.CSV"
+before_bomb=$(snapshot)
+status=0
+"$install" --from-build "$build" "$scratch/bomb.zip" 2>"$scratch/err" || status=$?
+[ "$status" = 2 ] || fail "a zip bomb: status $status"
+grep -qF "unpacks to more than 128 MiB" "$scratch/err" || fail "a zip bomb: $(cat "$scratch/err")"
+[ "$(snapshot)" = "$before_bomb" ] || fail "a refused zip changed the home"
 
 echo "== a program folder of the user's: uninstall removes only what install wrote there"
 mkdir "$program"

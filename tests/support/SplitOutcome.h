@@ -8,6 +8,10 @@
 // so that the two can be compared. Shared by the store's tests and its fuzz
 // target, so it needs no test framework.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -26,6 +30,9 @@ namespace split_outcome {
 
 // Whether the split gets the list as loaded, or decoded into UTF-16 items first.
 enum class Path { AsLoaded, Decoded };
+// Whether the store owns the cache folder, or is a copy beside its owner,
+// which keeps its cache in memory (and leaves Outcome::cache empty).
+enum class Copy { Owner, BesideOwner };
 
 struct Box {
     WindowHandle owner;
@@ -164,11 +171,18 @@ class ListFolder {
 
 // One start of a store in a fresh run folder whose data/KEN_ALL.CSV holds
 // `list`, the split by the given way, the lookups, the end of the store.
-inline Outcome Run(std::string_view list, Path path) {
+inline Outcome Run(std::string_view list, Path path, Copy copy = Copy::Owner) {
     namespace fs = std::filesystem;
     const detail::ListFolder folder(list, "nupika-split");
     const fs::path& root = folder.Root();
     Outcome outcome;
+    // The owner's lock, as another copy holds it.
+    const int owner = copy == Copy::Owner
+                          ? -1
+                          : ::open((root / "data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (owner >= 0) {
+        ::flock(owner, LOCK_EX);
+    }
     {
         SearchProgram store(7);
         if (path == Path::Decoded) {
@@ -179,14 +193,14 @@ inline Outcome Run(std::string_view list, Path path) {
         outcome.records = detail::Items(store.PrefRecords);
         std::error_code none;
         for (const auto& entry : fs::directory_iterator(root / "data" / "prefectures", none)) {
-            // The split's files; the stamp tells which list, in the form it was read.
-            if (entry.path().filename() != CacheClaim::kStampFile) {
-                outcome.cache[entry.path().filename().string()] =
-                    testing_support::ReadFile(entry.path());
-            }
+            outcome.cache[entry.path().filename().string()] =
+                testing_support::ReadFile(entry.path());
         }
         outcome.terminated = Application->Terminated();
         detail::LookUp(store, outcome.names, outcome.answers);
+    }
+    if (owner >= 0) {
+        ::close(owner);
     }
     outcome.boxes = folder.Boxes();
     return outcome;

@@ -41,7 +41,6 @@ inline Run RunWay(std::string_view list, const std::vector<AnsiString>& codes, W
     Run run;
     {
         SearchProgram store(0);
-        store.TouchCacheOnlyWhenSplit();
         const auto answer = [&](auto&& addresses) {
             for (std::size_t i = 0; i < codes.size() && !folder.Shown(); ++i) {
                 run.outcome.answers.push_back(addresses(i));

@@ -141,14 +141,16 @@ TEST_F(OfficeListTest, EveryLineEndEndsALineAsInTheNationalList) {
     EXPECT_TRUE(run_.Presenter().messages[0].text.starts_with(u"JIGYOSYO.CSV の 2 行目"));
 }
 
-TEST_F(OfficeListTest, ListCutAfterTheStartEndsTheLookupWithABox) {
+// The list is read once, at the start: what happens to the file afterwards
+// changes no answer.
+TEST_F(OfficeListTest, ListChangedAfterTheStartChangesNoAnswer) {
     run_.WriteOffices({OfficeLine("1008999", "見本", "東京都", "千代田区", "見本町", "１")});
     Start();
     fs::resize_file(run_.Data() / "JIGYOSYO.CSV", 0);
-    EXPECT_EQ(Addresses("1008999"), "該当なし！");
-    ASSERT_EQ(run_.Presenter().messages.size(), 1u);
-    EXPECT_EQ(run_.Presenter().messages[0].owner, 5u);
-    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(Addresses("1008999"), "東京都千代田区見本町１　見本");
+    run_.WriteOffices({OfficeLine("1008999", "別", "東京都", "千代田区", "別町", "２")});
+    EXPECT_EQ(Addresses("1008999"), "東京都千代田区見本町１　見本");
+    EXPECT_TRUE(run_.Presenter().messages.empty());
 }
 
 TEST_F(OfficeListTest, ShortLineIsADataErrorNamingTheFileAndLine) {

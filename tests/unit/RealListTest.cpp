@@ -54,9 +54,7 @@ TEST_F(RealList, SplitsIntoFortySevenPrefectureFilesHoldingEveryRecord) {
     int files = 0;
     int records = 0;
     for (const auto& entry : fs::directory_iterator(run_->Cache())) {
-        if (entry.path().extension() != ".dat") {
-            continue;  // the stamp of the list the cache was built from
-        }
+        EXPECT_EQ(entry.path().extension(), ".dat") << entry.path();
         ++files;
         TStringList list;
         list.LoadFromFile(Utf8ToWide(entry.path().string()));

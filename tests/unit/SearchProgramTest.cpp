@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "postal/SearchProgram.h"
 #include "support/SplitOutcome.h"
@@ -284,73 +286,107 @@ TEST(SearchProgram, AnyProgramFolderTheFileSystemCanNameIsTheOneUsed) {
     }
 }
 
-// A copy started on another list (a newer edition put in place meanwhile)
-// must not touch the cache a running copy answers from.
-TEST(SearchProgram, ACopyOnAnotherListIsRefusedAndLeavesTheRunningCopysCacheAlone) {
+// Each cache file's bytes and identity, to tell that nobody wrote them again.
+std::map<std::string, std::pair<fs::file_time_type, std::string>> Snapshot(const fs::path& cache) {
+    std::map<std::string, std::pair<fs::file_time_type, std::string>> files;
+    for (const auto& entry : fs::directory_iterator(cache)) {
+        files[entry.path().filename().string()] = {entry.last_write_time(), ReadFile(entry.path())};
+    }
+    return files;
+}
+
+// A second copy beside the owner keeps its cache in memory: the same answers,
+// and the owner's folder is neither written nor removed by it.
+TEST(SearchProgram, ASecondCopyAnswersFromMemoryAndLeavesTheOwnersCacheAlone) {
     RunFolder run;
-    run.WriteList({ListLine("3994501", "長野県", "市", "旧町"),
-                   ListLine("0600001", "北海道", "札幌市", "北")});
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北"),
+                   ListLine("0300000", "青森県", "青森市", "以下に掲載がない場合")});
+    SearchProgram owner(0);
+    owner.BuildPrefectureFiles();
+    ASSERT_TRUE(owner.OwnsCache());
+    const auto before = Snapshot(run.Cache());
+    {
+        SearchProgram second(0);
+        EXPECT_EQ(U(second.BuildPrefectureFiles()), "北海道\n青森県\n");
+        EXPECT_FALSE(second.OwnsCache());
+        EXPECT_EQ(U(second.GetCities(A("青森県"))), "青森市\n");
+        EXPECT_EQ(U(second.GetPostalCode(A("青森市"), A("以下に登録がない場合"))), "0300000");
+        EXPECT_EQ(U(second.GetAddresses("0300000")), "青森県青森市（町域不明）");
+        EXPECT_EQ(Snapshot(run.Cache()), before);
+    }
+    EXPECT_EQ(Snapshot(run.Cache()), before);
+    EXPECT_EQ(U(owner.GetAddresses("0600001")), "北海道札幌市北");
+    EXPECT_TRUE(run.Presenter().messages.empty());
+}
+
+// A newer edition put in place while a copy runs: a copy started then answers
+// from its own list, the running one from its own, and neither is refused.
+TEST(SearchProgram, ACopyOnANewerListAnswersFromItAndTheRunningCopyFromItsOwn) {
+    RunFolder run;
+    run.WriteList({ListLine("3994501", "長野県", "市", "旧町")});
     SearchProgram running(0);
     running.BuildPrefectureFiles();
-    const std::string before = ReadFile(run.Cache() / "長野県.dat");
-
-    run.WriteList({ListLine("3994502", "長野県", "市", "新町"),
-                   ListLine("0600001", "北海道", "札幌市", "北")});
+    const auto before = Snapshot(run.Cache());
+    // Written beside it and renamed into place, as an update does.
+    testing_support::WriteFile(run.Data() / "new.csv",
+                               A(ListLine("3994502", "長野県", "市", "新町")) + "\r\n");
+    fs::rename(run.Data() / "new.csv", run.Data() / "KEN_ALL.CSV");
     {
         SearchProgram later(0);
-        EXPECT_EQ(U(later.BuildPrefectureFiles()), "長野県\n");
-        ASSERT_EQ(run.Presenter().messages.size(), 1u);
-        const std::u16string& box = run.Presenter().messages[0].text;
-        EXPECT_NE(box.find(u"別の KEN_ALL.CSV"), std::u16string::npos) << WideToUtf8(box);
-        EXPECT_NE(box.find(u"EFCreateError"), std::u16string::npos);
-        EXPECT_TRUE(Application->Terminated());
+        later.BuildPrefectureFiles();
+        EXPECT_EQ(U(later.GetAddresses("3994502")), "長野県市新町");
+        EXPECT_EQ(U(later.GetAddresses("3994501")), "該当なし！");
     }
-    EXPECT_EQ(ReadFile(run.Cache() / "長野県.dat"), before);
+    EXPECT_TRUE(run.Presenter().messages.empty());
+    EXPECT_EQ(Snapshot(run.Cache()), before);
     EXPECT_EQ(U(running.GetAddresses("3994501")), "長野県市旧町");
     EXPECT_EQ(U(running.GetAddresses("3994502")), "該当なし！");
 }
 
-// The same list in another file (a copy of it, its lines ended otherwise)
-// gives the same cache: a copy on it shares.
-TEST(SearchProgram, ACopyOnTheSameLinesSharesTheCache) {
-    RunFolder run;
-    const std::string line = A(ListLine("0600001", "北海道", "札幌市", "北"));
-    run.WriteListBytes(line + "\r\n");
-    SearchProgram running(0);
-    running.BuildPrefectureFiles();
-    run.WriteListBytes(line + "\n");
-    {
-        SearchProgram later(0);
-        EXPECT_EQ(U(later.BuildPrefectureFiles()), "北海道\n");
-        EXPECT_TRUE(run.Presenter().messages.empty());
-    }
-    EXPECT_EQ(U(running.GetCities(A("北海道"))), "札幌市\n");
-}
-
-// A copy that cannot take its lock (here: the data folder is not readable to
-// it) stops with the reason and never removes the cache another copy uses.
-TEST(SearchProgram, ACopyWithoutItsLockLeavesTheRunningCopysCacheAlone) {
+// A copy that cannot take the lock (here: the data folder is not readable to
+// it) works from memory, without a box, and removes nothing at its end.
+TEST(SearchProgram, ACopyWithoutTheLockWorksFromMemory) {
     RunFolder run;
     run.WriteList({ListLine("1000001", "東京都", "千代田区", "千代田")});
     SearchProgram running(0);
     running.BuildPrefectureFiles();
+    fs::remove_all(run.Cache());
     {
         testing_support::FilePermissionsHold hold;
         fs::permissions(run.Data(), fs::perms::owner_write | fs::perms::owner_exec);
         {
             SearchProgram later(0);
-            later.BuildPrefectureFiles();
-            ASSERT_EQ(run.Presenter().messages.size(), 1u);
-            const std::u16string& box = run.Presenter().messages[0].text;
-            EXPECT_NE(box.find(u"フォルダー「" + run.Data().u16string() +
-                               u"」を開けません（Permission denied）"),
-                      std::u16string::npos)
-                << WideToUtf8(box);
+            EXPECT_EQ(U(later.BuildPrefectureFiles()), "東京都\n");
+            EXPECT_FALSE(later.OwnsCache());
+            EXPECT_EQ(U(later.GetAddresses("1000001")), "東京都千代田区千代田");
         }
         fs::permissions(run.Data(), fs::perms::owner_all);
     }
-    EXPECT_EQ(U(running.GetAddresses("1000001")), "東京都千代田区千代田");
-    EXPECT_EQ(run.Presenter().messages.size(), 1u);
+    EXPECT_TRUE(run.Presenter().messages.empty());
+    EXPECT_FALSE(fs::exists(run.Cache()));
+}
+
+// What a killed owner left (files of another list, a file of someone's, a
+// folder) goes when the next owner makes the cache anew; its end removes the
+// folder it made, and nothing that stands in its place instead.
+TEST(SearchProgram, TheOwnerMakesTheCacheAnewAndRemovesOnlyTheFolderItMade) {
+    RunFolder run;
+    run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
+    fs::create_directories(run.Cache() / "old");
+    testing_support::WriteFile(run.Cache() / "北海道.dat", "9999999,古,古\r\n");
+    testing_support::WriteFile(run.Cache() / "沖縄県.dat", "9000000,古,古\r\n");
+    {
+        SearchProgram owner(0);
+        owner.BuildPrefectureFiles();
+        EXPECT_EQ(Snapshot(run.Cache()).size(), 1u);
+        EXPECT_EQ(CacheFile(run, "北海道"), "0600001,札幌市,北\r\n");
+        // Removed by hand, and another folder made in its place.
+        fs::remove_all(run.Cache());
+        fs::create_directory(run.Cache());
+        testing_support::WriteFile(run.Cache() / "mine.txt", "mine");
+    }
+    EXPECT_EQ(ReadFile(run.Cache() / "mine.txt"), "mine");
+    EXPECT_TRUE(run.Presenter().messages.empty());
 }
 
 // Where the data folder cannot be written to, the box names the folder's
@@ -372,25 +408,21 @@ TEST(SearchProgram, UnwritableDataFolderNamesTheFoldersCreation) {
         << WideToUtf8(box);
 }
 
-// The end tells its owner when the cache stays against its will; a cache
-// that another copy still uses is no failure.
+// The end tells its owner when the cache stays against its will.
 TEST(SearchProgram, ACacheThatCannotBeRemovedIsToldToTheOwnerThatAsks) {
     RunFolder run;
     run.WriteList({ListLine("0600001", "北海道", "札幌市", "北")});
     std::vector<std::u16string> told;
     {
         testing_support::FilePermissionsHold hold;
-        auto other = std::make_unique<SearchProgram>(0);
-        other->BuildPrefectureFiles();
         SearchProgram store(0);
         store.OnCacheLeft([&](const std::u16string& reason) { told.push_back(reason); });
         store.BuildPrefectureFiles();
         fs::permissions(run.Cache(),
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
-        other.reset();  // ends first: the cache is left to the store
-        EXPECT_TRUE(fs::exists(run.Cache() / "北海道.dat"));
     }
+    EXPECT_TRUE(fs::exists(run.Cache() / "北海道.dat"));
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find(u"フォルダー「" + run.Cache().u16string() +
                            u"」を削除できません（Permission denied）"),

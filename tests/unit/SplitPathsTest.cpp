@@ -33,6 +33,11 @@ void ExpectSameOutcome(const std::string& list) {
         EXPECT_EQ(bytes.boxes[i].owner, decoded.boxes[i].owner);
         EXPECT_EQ(bytes.boxes[i].caption, decoded.boxes[i].caption);
     }
+    // A copy beside the cache's owner keeps the same files in memory: all
+    // the same but the folder.
+    Outcome owner = bytes;
+    owner.cache.clear();
+    EXPECT_EQ(split_outcome::Run(list, Path::AsLoaded, split_outcome::Copy::BesideOwner), owner);
 }
 
 // A line of 北海道 whose city or town stands for raw bytes.

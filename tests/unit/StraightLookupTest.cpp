@@ -20,7 +20,6 @@ using testing_support::WithRawBytes;
 struct OddList {
     const char* name;
     std::string bytes;
-    bool fallsBack = false;
 };
 
 std::string Crlf(const std::vector<std::string>& utf8Lines, const std::string& end = "\r\n") {
@@ -78,8 +77,10 @@ std::vector<OddList> OddLists() {
         {"too few fields", Crlf({kPlain[0], "01101,\"060  \",\"0600002\""})},
         {"empty", ""},
         {"no record", "\r\n"},
-        {"refused name", Crlf({kPlain[0], ListLine("0600002", "..", "市", "町")}), true},
-        {"name with a blank", Crlf({kPlain[0], ListLine("0600002", "北 海道", "市", "町")}), true},
+        {"refused name", Crlf({kPlain[0], ListLine("0600002", "..", "市", "町")})},
+        {"name with a blank", Crlf({kPlain[0], ListLine("0600002", "北 海道", "市", "町")})},
+        {"name too long for a file",
+         Crlf({kPlain[0], ListLine("0600002", std::string(300, 'x'), "市", "町")})},
     };
 }
 
@@ -90,13 +91,11 @@ TEST(StraightLookup, GivesTheSplitsAnswersAndFailuresWithoutTheCache) {
         SCOPED_TRACE(list.name);
         const auto split = RunWay(list.bytes, codes, Way::Split);
         const auto straight = RunWay(list.bytes, codes, Way::Straight);
-        EXPECT_EQ(straight.fellBack, list.fallsBack);
+        EXPECT_FALSE(straight.fellBack);
         EXPECT_FALSE(straight.cacheMade);
-        if (!straight.fellBack) {
-            EXPECT_EQ(straight.outcome.names, split.outcome.names);
-            EXPECT_EQ(straight.outcome.answers, split.outcome.answers);
-            EXPECT_EQ(straight.outcome.boxes, split.outcome.boxes);
-        }
+        EXPECT_EQ(straight.outcome.names, split.outcome.names);
+        EXPECT_EQ(straight.outcome.answers, split.outcome.answers);
+        EXPECT_EQ(straight.outcome.boxes, split.outcome.boxes);
     }
 }
 
