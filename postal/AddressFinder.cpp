@@ -236,11 +236,17 @@ struct AddressFinder::Index {
         std::u16string_view name;  // in keys
         std::uint32_t group = 0;
     };
+    // An office of the offices' list. Where its address is (its place, the
+    // entry of the list it is read as, the rest of its address) is read when
+    // its name first stands in a written address.
     struct Office {
         std::string code;
+        std::u16string name;
+        std::u16string address;
         std::u16string nameKey;
-        std::string address;         // address and name, as the code lookup shows them
-        std::uint32_t area = kNone;  // the entry its address is read as
+        bool read = false;
+        std::uint32_t place = kNone;
+        std::uint32_t area = kNone;
         // Its address after the town area (or the city) in key form: an
         // address that writes it too names this office rather than another
         // of the same name.
@@ -286,7 +292,6 @@ struct AddressFinder::Index {
     void AddReading(std::uint32_t group, std::u16string_view readingText);
     void SortMembers();
     void FindBuildings();
-    void ReadOffices();
 
     std::u16string_view Key(const Group& group) const {
         return std::u16string_view(keys).substr(group.keyStart, group.keyLength);
@@ -298,12 +303,14 @@ struct AddressFinder::Index {
         const auto it = buildings.find(group);
         return it == buildings.end() ? std::span<const Building>() : it->second;
     }
-    // The offices of a town area, or (kCityPlace) of a city outside its
-    // town areas.
+    // A town area, or (kCityPlace) a city outside its town areas: where an
+    // office is.
     static constexpr std::uint32_t kCityPlace = 1u << 31;
-    std::span<const std::uint32_t> Offices(std::uint32_t place) const {
-        const auto it = officesOf.find(place);
-        return it == officesOf.end() ? std::span<const std::uint32_t>() : it->second;
+    // The offices whose name the text holds (at any place), their places read.
+    std::vector<std::uint32_t> OfficesNamed(std::u16string_view text) const;
+    void ReadOffice(Office& office) const;
+    static std::uint32_t NameStart(char16_t first, char16_t second) {
+        return static_cast<std::uint32_t>(first) << 16 | second;
     }
 
     std::unique_ptr<const ListAddresses> list;
@@ -322,16 +329,12 @@ struct AddressFinder::Index {
     // addressing in a table of a power of two at least twice their number.
     std::vector<std::uint64_t> groupOf;
     std::unordered_map<std::uint32_t, std::vector<Building>> buildings;
-    // Offices added, read into `offices` by the town area of their address
-    // when an address first may name one (ReadOffices).
-    struct PendingOffice {
-        std::string code;
-        std::u16string name;
-        std::u16string address;
-    };
-    std::vector<PendingOffice> pendingOffices;
-    std::vector<Office> offices;
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> officesOf;
+    // The offices, and the offices by the first two characters of their
+    // names' keys; filled as they are first needed, from one thread.
+    mutable std::vector<Office> offices;
+    mutable std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> officesByName;
+    mutable std::size_t officesNamed = 0;  // the offices in officesByName
+    mutable bool readingOffice = false;
     // Scratch keys while building.
     std::u16string name_;
     std::u16string note_;
@@ -616,9 +619,6 @@ class AddressFinder::Search {
                                      [](std::uint32_t e) { return (e & kOffice) == 0; });
         return it == best_.entries.end() ? kNone : *it;
     }
-    // Whether words follow the numbers after a town area (a building, an
-    // office), where an office's name may stand.
-    bool WordsAfter() const { return wordsAfter_; }
 
   private:
     // How a town area was read from the text; the better reading wins.
@@ -744,7 +744,6 @@ class AddressFinder::Search {
         Outcome outcome;
         outcome.reading = reading;
         outcome.city = city;
-        wordsAfter_ = wordsAfter_ || std::any_of(town.begin(), town.end(), IsNameCharacter);
         const FindKind office = NamedOffices(
             Index::kCityPlace | city, town, [](const Index::Office&) { return true; },
             outcome.entries);
@@ -915,8 +914,6 @@ class AddressFinder::Search {
         outcome.reading = reading;
         outcome.group = g;
         outcome.city = group->city;
-        wordsAfter_ = wordsAfter_ || std::any_of(tail.AfterNumbers().begin(),
-                                                 tail.AfterNumbers().end(), IsNameCharacter);
         const FindKind office = NamedOffices(
             g, tailText,
             [&](const Index::Office& o) { return !Contradicts(*group, o.area, tail, street); },
@@ -1026,9 +1023,9 @@ class AddressFinder::Search {
     FindKind NamedOffices(std::uint32_t place, std::u16string_view text, Fits fits,
                           std::vector<std::uint32_t>& entries) const {
         const std::size_t first = entries.size();
-        for (const std::uint32_t office : index_.Offices(place)) {
+        for (const std::uint32_t office : index_.OfficesNamed(text)) {
             const Index::Office& o = index_.offices[office];
-            if (text.find(o.nameKey) != std::u16string_view::npos && fits(o)) {
+            if (o.place == place && fits(o)) {
                 entries.push_back(kOffice | office);
             }
         }
@@ -1096,8 +1093,16 @@ class AddressFinder::Search {
     }
 
     std::string AddressOf(std::uint32_t entry) const {
-        return (entry & kOffice) != 0 ? index_.offices[entry & ~kOffice].address
-                                      : index_.list->Address(entry);
+        if ((entry & kOffice) == 0) {
+            return index_.list->Address(entry);
+        }
+        // As the code lookup shows an office: its address, a full-width
+        // space, its name.
+        const Index::Office& office = index_.offices[entry & ~kOffice];
+        std::string shown = WideToUtf8(office.address);
+        shown += "\u3000";
+        AppendWideAsUtf8(office.name, shown);
+        return shown;
     }
 
     FindAnswer Answer() const {
@@ -1122,7 +1127,6 @@ class AddressFinder::Search {
     const Index& index_;
     std::u16string_view text_;
     Outcome best_;
-    bool wordsAfter_ = false;
 };
 
 AddressFinder::AddressFinder(const TStringList& nationalList) : index_(std::make_unique<Index>()) {
@@ -1139,15 +1143,7 @@ AddressFinder::~AddressFinder() = default;
 
 FindAnswer AddressFinder::Find(std::u16string_view written) const {
     const std::u16string key = FindKey(written);
-    Search search(*index_, WithoutCode(key));
-    FindAnswer answer = search.Run();
-    if (!index_->pendingOffices.empty() && search.WordsAfter()) {
-        // The offices' town areas are read once, when an address first may
-        // name one: most runs of plain addresses never pay for it.
-        index_->ReadOffices();
-        answer = Search(*index_, WithoutCode(key)).Run();
-    }
-    return answer;
+    return Search(*index_, WithoutCode(key)).Run();
 }
 
 FindAnswer AddressFinder::FindUtf8(std::string_view written) const {
@@ -1156,32 +1152,59 @@ FindAnswer AddressFinder::FindUtf8(std::string_view written) const {
 
 void AddressFinder::AddOffice(std::string_view code, std::u16string_view name,
                               std::u16string_view address) {
-    index_->pendingOffices.push_back(
-        {std::string(code), std::u16string(name), std::u16string(address)});
+    Index::Office office;
+    office.code = code;
+    office.name = name;
+    office.address = address;
+    index_->offices.push_back(std::move(office));
 }
 
-void AddressFinder::Index::ReadOffices() {
-    for (const PendingOffice& pending : pendingOffices) {
-        const std::u16string key = FindKey(pending.address);
-        const std::u16string_view text = WithoutCode(key);
-        Search search(*this, text);
-        search.Run();
-        const std::uint32_t place = search.Place();
-        std::u16string nameKey = AddressKey(pending.name);
-        if (place == kNone || nameKey.empty()) {
+std::vector<std::uint32_t> AddressFinder::Index::OfficesNamed(std::u16string_view text) const {
+    std::vector<std::uint32_t> named;
+    // Within the reading of an office's own address, no office is named.
+    if (offices.empty() || readingOffice) {
+        return named;
+    }
+    for (; officesNamed < offices.size(); ++officesNamed) {
+        Office& office = offices[officesNamed];
+        office.nameKey = AddressKey(office.name);
+        if (office.nameKey.size() >= 2) {
+            officesByName[NameStart(office.nameKey[0], office.nameKey[1])].push_back(
+                static_cast<std::uint32_t>(officesNamed));
+        }
+    }
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto it = officesByName.find(NameStart(text[i], text[i + 1]));
+        if (it == officesByName.end()) {
             continue;
         }
-        // As the code lookup shows an office: its address, a full-width
-        // space, its name.
-        std::string shown = WideToUtf8(pending.address);
-        shown += "\u3000";
-        AppendWideAsUtf8(pending.name, shown);
-        officesOf[place].push_back(static_cast<std::uint32_t>(offices.size()));
-        offices.push_back(
-            {pending.code, std::move(nameKey), std::move(shown), search.FirstEntry(),
-             std::u16string(text.substr(std::min(search.ReadLength(), text.size())))});
+        for (const std::uint32_t o : it->second) {
+            Office& office = offices[o];
+            if (text.substr(i).starts_with(office.nameKey) &&
+                std::find(named.begin(), named.end(), o) == named.end()) {
+                ReadOffice(office);
+                named.push_back(o);
+            }
+        }
     }
-    pendingOffices = {};
+    return named;
+}
+
+// The office belongs where its address is read.
+void AddressFinder::Index::ReadOffice(Office& office) const {
+    if (office.read) {
+        return;
+    }
+    office.read = true;
+    readingOffice = true;
+    const std::u16string key = FindKey(office.address);
+    const std::u16string_view text = WithoutCode(key);
+    Search search(*this, text);
+    search.Run();
+    readingOffice = false;
+    office.place = search.Place();
+    office.area = search.FirstEntry();
+    office.rest = text.substr(std::min(search.ReadLength(), text.size()));
 }
 
 const ListAddresses& AddressFinder::Addresses() const {
