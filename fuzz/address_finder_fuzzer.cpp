@@ -1,8 +1,9 @@
 // The address finder and the address search on any written text: an answer
 // or "not found", never a crash or a hang, whatever the bytes and their
-// length. What comes before a record separator in the input is one more town
-// area for the list (its name and note, as a hostile list may write them),
-// after the sample list's own, and the rest is the written address.
+// length; offices named in it or not. What comes before a record separator
+// in the input is one more town area for the list (its name and note, as a
+// hostile list may write them) and an office's address, after the sample
+// list's own, and the rest is the written address (and the office's name).
 
 #include <cstddef>
 #include <cstdint>
@@ -60,10 +61,22 @@ void CheckAnswer(const FindAnswer& answer) {
     }
 }
 
+AddressFinder& SampleFinder() {
+    static AddressFinder finder(SampleList({}));
+    static const bool offices = [] {
+        finder.AddOffice("0608601", u"見本大学", u"北海道札幌市中央区北一条西２０丁目１");
+        finder.AddOffice("0608602", u"見本", u"北海道札幌市中央区旭ケ丘");
+        finder.AddOffice("0608603", u"見本", u"北海道札幌市中央区知らない町１");
+        return true;
+    }();
+    (void)offices;
+    return finder;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const AddressFinder sampleFinder(SampleList({}));
+    const AddressFinder& sampleFinder = SampleFinder();
     static const AddressSearch sampleSearch(SampleList({}));
     std::string_view written = fuzz_support::Bytes(data, size);
     CheckAnswer(sampleFinder.FindUtf8(written));
@@ -78,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written.remove_prefix(mark + 1);
     try {
         const TStringList list = SampleList(town);
-        const AddressFinder finder(list);
+        AddressFinder finder(list);
+        finder.AddOffice("9990002", Utf8ToWide(written.substr(0, 64)), Utf8ToWide(town));
         CheckAnswer(finder.FindUtf8(written));
         CheckAnswer(finder.FindUtf8(town));
         const AddressSearch search(list);
