@@ -32,7 +32,7 @@ import re, sys
 names = set()
 for line in sys.stdin:
     if re.match(r"  -", line):
-        names.update(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*|--(?=\s))", line.split("  ")[1]))
+        names.update(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*|--(?=\s|$))", line.split("  ")[1]))
 print("\n".join(sorted(names)))')
 [ -n "$help_options" ] || fail "--help lists no option"
 for page in "$build"/man/man1/nupika-lookup.1 "$build"/man/ja/man1/nupika-lookup.1; do
