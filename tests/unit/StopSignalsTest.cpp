@@ -40,10 +40,15 @@ TEST_F(StopSignalsTest, AStopSignalEndsABlockedRead) {
             if (::pipe(fds) != 0) {
                 std::_Exit(2);
             }
-            const pthread_t reader = ::pthread_self();
-            std::thread([reader] {
+            // The signal goes to the process; the helper thread blocks it,
+            // so it reaches the thread that waits in the read.
+            std::thread([] {
+                sigset_t stop;
+                sigemptyset(&stop);
+                sigaddset(&stop, SIGTERM);
+                ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                ::pthread_kill(reader, SIGTERM);
+                ::kill(::getpid(), SIGTERM);
             }).detach();
             ::alarm(10);
             char byte;
