@@ -26,6 +26,22 @@ std::filesystem::path MakeTempFolder(const std::string& prefix) {
     return pattern;
 }
 
+std::filesystem::path MakeCompanionFolder(const std::string& prefix, const std::string& program,
+                                          const std::string& list, const std::string& offices) {
+    namespace fs = std::filesystem;
+    const fs::path root = MakeTempFolder(prefix);
+    fs::create_directory(root / "data");
+    fs::copy_file(list, root / "data" / "KEN_ALL.CSV");
+    if (!offices.empty() && fs::exists(offices)) {
+        fs::copy_file(offices, root / "data" / "JIGYOSYO.CSV");
+    } else {
+        std::fprintf(stderr, "jigyosyo.zip is absent: the companion runs without offices\n");
+    }
+    // The executable's own folder is where it finds the list.
+    fs::copy_file(program, root / "nupika-lookup");
+    return root;
+}
+
 double TimeFreshProcess(const char* program, char* const argv[],
                         const posix_spawn_file_actions_t* actions) {
     const auto start = std::chrono::steady_clock::now();

@@ -21,6 +21,13 @@ bool RealListPresent(const std::string& path);
 // `prefix`; ends the program when none can be made.
 std::filesystem::path MakeTempFolder(const std::string& prefix);
 
+// A new folder laid out as the companion's own: `program` copied in as
+// nupika-lookup, the national list `list` as data/KEN_ALL.CSV, and the
+// offices' list `offices` as data/JIGYOSYO.CSV when it is at hand (with a word
+// on standard error when not).
+std::filesystem::path MakeCompanionFolder(const std::string& prefix, const std::string& program,
+                                          const std::string& list, const std::string& offices);
+
 // Runs `program` with `argv` (and the file actions, when given) in a fresh
 // process and waits for it; returns the seconds from its start to its end,
 // or a negative number when it could not start or did not end with status 0.

@@ -46,17 +46,8 @@ constexpr int kOfficeCode = 7;
 class BenchFolder {
   public:
     BenchFolder() {
-        root_ = bench_support::MakeTempFolder("nupika-lookup-bench");
-        fs::create_directory(root_ / "data");
-        fs::copy_file(NUPIKA_REAL_LIST, root_ / "data" / "KEN_ALL.CSV");
-        const std::string offices = NUPIKA_REAL_OFFICES;
-        if (!offices.empty() && fs::exists(offices)) {
-            fs::copy_file(offices, root_ / "data" / "JIGYOSYO.CSV");
-        } else {
-            std::fprintf(stderr, "jigyosyo.zip is absent: every code is drawn from KEN_ALL.CSV\n");
-        }
-        // The executable's own folder is where it finds the list.
-        fs::copy_file(NUPIKA_LOOKUP, Program());
+        root_ = bench_support::MakeCompanionFolder("nupika-lookup-bench", NUPIKA_LOOKUP,
+                                                   NUPIKA_REAL_LIST, NUPIKA_REAL_OFFICES);
         WriteCodes();
     }
     ~BenchFolder() { fs::remove_all(root_); }

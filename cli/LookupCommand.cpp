@@ -8,6 +8,8 @@
 #include <ostream>
 
 #include "CodeInput.h"
+#include "FindCommand.h"
+#include "Operands.h"
 #include "Options.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
@@ -88,58 +90,9 @@ bool Split(SearchProgram& store, const ErrorStreamPresenter& presenter, std::ost
     return true;
 }
 
-// Where a code came from, for the reports: "3 行目" or "引数 2".
-std::string Where(int number, bool fromArguments) {
-    return fromArguments ? "引数 " + std::to_string(number) : std::to_string(number) + " 行目";
-}
-
-// Lines for Windows programs end as their files do.
-std::string_view LineEnd(TextCoding coding) {
-    return coding == TextCoding::Cp932 ? "\r\n" : "\n";
-}
-
 std::string Output(std::string_view ansi, TextCoding coding) {
     return coding == TextCoding::Cp932 ? std::string(ansi) : WideToUtf8(AnsiToWide(ansi));
 }
-
-// One "12345 行を処理しました" line a second once a long run from a file or
-// pipe has taken a second; on a terminal it rewrites itself. None with
-// --quiet.
-class ProgressLine {
-  public:
-    ProgressLine(LookupStreams& streams, bool quiet)
-        : streams_(streams), quiet_(quiet), next_(streams.now() + std::chrono::seconds(1)) {}
-
-    void Show(int lines) {
-        if (quiet_ || streams_.inputIsTerminal) {
-            return;
-        }
-        const auto now = streams_.now();
-        if (now < next_) {
-            return;
-        }
-        next_ = now + std::chrono::seconds(1);
-        shown_ = true;
-        Report(streams_.err) << lines << " 行を処理しました"
-                             << (streams_.errorIsTerminal ? '\r' : '\n');
-        streams_.err.flush();
-    }
-
-    // The last line says whether the input was read to its end: a run
-    // stopped by a signal or a closed output has left lines unread.
-    void Finish(int lines, bool stopped) {
-        if (shown_) {
-            Report(streams_.err) << lines << " 行を処理しました"
-                                 << (stopped ? "（途中で止めました）\n" : "（終わり）\n");
-        }
-    }
-
-  private:
-    LookupStreams& streams_;
-    bool quiet_;
-    std::chrono::steady_clock::time_point next_;
-    bool shown_ = false;
-};
 
 // The code lookup. The first few codes of a run are answered straight from the
 // list, which writes no cache; past them the store is split and the codes
@@ -248,7 +201,7 @@ class AddressFinder {
     int walks_ = 0;
 };
 
-class CodeRun {
+class CodeRun : public LineTaker {
   public:
     CodeRun(SearchProgram& store, const ErrorStreamPresenter& presenter, TextCoding output,
             LookupStreams& streams)
@@ -277,7 +230,7 @@ class CodeRun {
 
     // Looks up one line or argument, written in the coding `input`; false
     // once a data error ends the run.
-    bool Take(std::string_view bytes, TextCoding input, int number, bool fromArguments) {
+    bool Take(std::string_view bytes, TextCoding input, int number, bool fromArguments) override {
         const auto text = DecodeInputLine(bytes, input);
         if (!text) {
             Problem(number, fromArguments)
@@ -309,19 +262,15 @@ class CodeRun {
     }
 
     // A line longer than any code: its start is shown, the rest counted.
-    void TakeTooLong(std::string_view start, std::size_t leftOut, TextCoding input, int number) {
-        const std::string_view shown = LineStart(start, kShownStart, input);
-        Problem(number, false) << "「" << PrintableLine(shown, input) << "」のあとの "
-                               << leftOut + (start.size() - shown.size())
-                               << " バイトを省きました。長すぎる行は7桁の郵便番号ではありません\n";
+    void TakeTooLong(std::string_view start, std::size_t leftOut, TextCoding input,
+                     int number) override {
+        Problem(number, false) << TooLongLine(start, leftOut, input)
+                               << "長すぎる行は7桁の郵便番号ではありません\n";
     }
 
     bool AllFound() const { return allFound_; }
 
   private:
-    // Enough of a long line to tell which it was.
-    static constexpr std::size_t kShownStart = 64;
-
     // One line an address, the code in front, written at once.
     void WriteLines(const std::string& code, const AnsiString& found) {
         lines_.clear();
@@ -363,39 +312,6 @@ class CodeRun {
     bool prepared_ = false;
 };
 
-// Looks up each line of standard input; false once a failure has ended the
-// run.
-bool TakeInput(CodeRun& run, InputLines& lines, const Options& options, LookupStreams& streams) {
-    ProgressLine progress(streams, options.quiet);
-    int number = 0;
-    while (!streams.stopped() && streams.out) {
-        const InputLines::Next next = lines.Read();
-        if (next == InputLines::Next::End || next == InputLines::Next::Stopped) {
-            break;
-        }
-        if (next == InputLines::Next::Failed) {
-            // What was not read may hold codes: the run is not complete.
-            Report(streams.err) << "標準入力の " << number + 1 << " 行目を読めませんでした（"
-                                << std::strerror(lines.Error()) << "）\n";
-            return false;
-        }
-        ++number;
-        std::string_view bytes = lines.Line();
-        if (number == 1 && options.coding == TextCoding::Utf8 &&
-            bytes.starts_with("\xEF\xBB\xBF")) {
-            bytes.remove_prefix(3);  // the mark spreadsheets put before UTF-8 text
-        }
-        if (lines.LeftOut() > 0) {
-            run.TakeTooLong(bytes, lines.LeftOut(), options.coding, number);
-        } else if (!run.Take(bytes, options.coding, number, false)) {
-            return false;
-        }
-        progress.Show(number);
-    }
-    progress.Finish(number, streams.stopped() || !streams.out);
-    return true;
-}
-
 // The codes given as arguments, in their order, and standard input where "-"
 // stands or where no code is given.
 int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, const Options& options,
@@ -410,17 +326,7 @@ int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, con
     if (arguments && !run.Prepare(operands)) {
         return kUsageOrDataError;
     }
-    InputLines lines(streams.in);
-    for (std::size_t i = 0; i < operands.size() && !streams.stopped(); ++i) {
-        // Arguments come from the shell, in its UTF-8.
-        const bool taken = operands[i] == kStandardInput ? TakeInput(run, lines, options, streams)
-                                                         : run.Take(operands[i], TextCoding::Utf8,
-                                                                    static_cast<int>(i + 1), true);
-        if (!taken) {
-            return kUsageOrDataError;
-        }
-    }
-    if (!run.Finish()) {
+    if (!TakeOperands(run, options, streams) || !run.Finish()) {
         return kUsageOrDataError;
     }
     return run.AllFound() ? kAllFound : kSomeNotFound;
@@ -509,6 +415,12 @@ int RunLookup(const std::vector<std::string>& args, LookupStreams& streams) {
     // The split of a list that did not load would only fail in turn.
     if (presenter->failed) {
         return kUsageOrDataError;
+    }
+    if (options->find) {
+        // Finding reads the list alone, never the cache: a store that does
+        // not split owns no cache folder.
+        return FindAddresses(store.AllRecords, *options, streams,
+                             [&streams] { ReportNoRecords(streams.err); });
     }
     if (!options->address) {
         return LookUpCodes(store, *presenter, *options, streams);

@@ -11,6 +11,7 @@ constexpr std::string_view kName = "nupika-lookup";
 constexpr std::string_view kHelp =
     "使い方: nupika-lookup [オプション] [郵便番号...]\n"
     "        nupika-lookup [オプション] --address 都道府県 市区町村 町域\n"
+    "        nupika-lookup [オプション] --find [--json] [住所...]\n"
     "\n"
     "郵便番号ごとに、その番号の住所をすべて「郵便番号<タブ>住所」の形で1行に1件ずつ\n"
     "出力します。住所はヌピカの郵便番号検索と同じものが同じ順に出ます。\n"
@@ -31,6 +32,29 @@ constexpr std::string_view kHelp =
     "\n"
     "  --address 都道府県 市区町村 町域\n"
     "              ヌピカの住所検索でこの3つを選んだときの郵便番号を出力します。\n"
+    "  --find      ふつうに書いた住所（「大阪府高槻市奈佐原２丁目１－２」\n"
+    "              「札幌市中央区北１条西２０丁目」、読みのひらがなも可）から郵便番号を\n"
+    "              探します。住所を引数に書くか、標準入力から1行に1つずつ読みます\n"
+    "              （引数の「-」も標準入力）。入力1行ごとに必ず1行を同じ順に出力する\n"
+    "              ので、paste で入力の列と並べられます。出力はタブ区切りで、\n"
+    "              郵便番号（見つからないときは空）、データに書いてある住所、確かさ、\n"
+    "              候補が複数あるときはその全部の郵便番号です。確かさは次のどれかです:\n"
+    "                one         この住所の郵便番号は1つ\n"
+    "                note        町域が丁目・番地・通り名などで分かれていて、書いてある\n"
+    "                            丁目などで決まった\n"
+    "                candidates  1つに決まらない（候補をすべて、ありそうな順に）\n"
+    "                city        町域がデータになく、市区町村の「以下に掲載がない場合」\n"
+    "                            の郵便番号\n"
+    "                none        見つからない\n"
+    "              都道府県の省略、郡の省略、全角・半角・漢数字、ケ/ヶ/が、ノ/の、\n"
+    "              大字・字、旧字体、空白、ハイフンの書き方、建物名や部屋番号、\n"
+    "              先頭の〒と郵便番号を読み分けます。空の行には空の答えを出力します。\n"
+    "              1024 バイトを超える行は住所として読みません（答えは空）。\n"
+    "              キャッシュは作りません。\n"
+    "  --json      --find の答えを1行に1つの JSON オブジェクトで出力します:\n"
+    "              {\"input\": 入力, \"code\": 郵便番号, \"address\": 住所,\n"
+    "               \"kind\": 確かさ, \"candidates\": [{\"code\": …, \"address\": …}, …]}\n"
+    "              cp932 のときは ASCII 以外の文字を \\uXXXX で書きます。\n"
     "  --encoding utf-8|cp932\n"
     "              標準入力と標準出力の文字コード。既定は utf-8。cp932 は Windows の\n"
     "              シフトJIS で、sjis、shift_jis、windows-31j とも書けます（大文字も可）。\n"
@@ -45,8 +69,9 @@ constexpr std::string_view kHelp =
     "「住所<全角空白>事業所名」の行を全国の住所の後に出力します。\n"
     "\n"
     "終了ステータス:\n"
-    "  0  すべての郵便番号が見つかった\n"
-    "  1  見つからない郵便番号、郵便番号でない行があった（どれも標準エラーに表示）\n"
+    "  0  すべての郵便番号が見つかった（--find ではすべての住所が one、note、city）\n"
+    "  1  見つからない郵便番号、郵便番号でない行があった（どれも標準エラーに表示）。\n"
+    "     --find では none か candidates の住所、読めない行があった\n"
     "  2  使い方の誤り、データの誤り（KEN_ALL.CSV がない、データが1件もない、途中で\n"
     "     KEN_ALL.CSV が書き換えられたなど）、または標準入力を読めなかった\n"
     "Ctrl+C などのシグナルで止めたときも、作業用のキャッシュを消してから終わります。\n";
@@ -119,6 +144,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
             options.quiet = true;
         } else if (arg == "--address") {
             options.address = true;
+        } else if (arg == "--find") {
+            options.find = true;
+        } else if (arg == "--json") {
+            options.json = true;
         } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
             const auto coding = EncodingOption(args, i, err);
             if (!coding) {
@@ -130,6 +159,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
                        "オプション「" + PrintableLine(arg, TextCoding::Utf8) + "」はありません");
             return std::nullopt;
         }
+    }
+    if (options.find && options.address) {
+        UsageError(err, "--find と --address は一緒に使えません");
+        return std::nullopt;
+    }
+    if (options.json && !options.find) {
+        UsageError(err, "--json は --find と一緒に使います");
+        return std::nullopt;
     }
     if (options.address && options.operands.size() != 3) {
         UsageError(err, "--address には都道府県、市区町村、町域の3つを書いてください");

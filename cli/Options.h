@@ -14,10 +14,13 @@ struct Options {
     bool help = false;
     bool version = false;
     bool address = false;
+    // The codes of written addresses, as columns or (json) JSON objects.
+    bool find = false;
+    bool json = false;
     // No progress lines on standard error.
     bool quiet = false;
-    // Codes, or the three names of --address; "-" among codes stands for
-    // standard input.
+    // Codes, written addresses (--find), or the three names of --address;
+    // "-" among codes and addresses stands for standard input.
     std::vector<std::string> operands;
 };
 

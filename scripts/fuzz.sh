@@ -22,7 +22,7 @@ if [[ -n ${CI:-} ]] && ((seconds > 60)); then
 fi
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${FUZZ_JOBS:-2}
-targets=(field_split text_load cp932 small_text store_split straight_lookup office_list)
+targets=(field_split text_load cp932 small_text store_split straight_lookup office_list address_finder)
 
 cmake -S "$root" -B "$build" \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
