@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,7 +85,7 @@ SearchWindow::SearchWindow(std::unique_ptr<const AddressSearch> index, QWidget* 
 
 SearchWindow::~SearchWindow() = default;
 
-void SearchWindow::Open() {
+void SearchWindow::ShowBeside() {
     if (!placed_) {
         placed_ = true;
         QWidget* mainWindow = parentWidget();
@@ -93,8 +94,10 @@ void SearchWindow::Open() {
             // The frame's own size is known once it is shown; the main window's
             // is the best guess until then.
             const QSize frame = mainWindow->frameGeometry().size() - mainWindow->size();
+            // As tall as the main window, so that the two line up.
+            const QSize wanted(width(), std::max(height(), mainWindow->height()));
             const QRect placed =
-                BesideWindow(mainWindow->frameGeometry(), size() + frame,
+                BesideWindow(mainWindow->frameGeometry(), wanted + frame,
                              minimumWidth() + frame.width(), screen->availableGeometry());
             resize(placed.size() - frame);
             move(placed.topLeft());

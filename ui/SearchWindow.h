@@ -28,7 +28,7 @@ class SearchWindow : public QDialog, public Ui::SearchWindow {
 
     // Shows the window (beside the main one the first time), active, with
     // the box's text selected for a new search.
-    void Open();
+    void ShowBeside();
 
   signals:
     // The code of the row chosen, seven digits.

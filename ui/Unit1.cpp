@@ -412,7 +412,7 @@ void TForm1::Find1Click() {
         Search = new SearchWindow(std::move(index), this);
         connect(Search, &SearchWindow::CodeChosen, this, Guarded(this, &TForm1::ShowCode));
     }
-    Search->Open();
+    Search->ShowBeside();
 }
 
 std::unique_ptr<const AddressSearch> TForm1::BuildSearchIndex() {

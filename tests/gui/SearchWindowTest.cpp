@@ -3,6 +3,7 @@
 // code search, the keys, and a list that cannot be read again.
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
@@ -60,7 +61,9 @@ class SearchWindowTest : public QObject {
     void escape_closesAndOpeningAgainBringsBackTheSameWindow_data();
     void escape_closesAndOpeningAgainBringsBackTheSameWindow();
     void listWrittenOverBeforeTheFirstOpen_isAnErrorBoxAndNothingElse();
+    void listWithoutRecords_opensAndFindsNothing();
     void controls_areNamedAndTheCountIsHeardWithTheList();
+    void realList_findsAReadingAcrossTheCountry();
     void besideWindow_findsRoomOrOverlapsInsideTheScreen_data();
     void besideWindow_findsRoomOrOverlapsInsideTheScreen();
 
@@ -380,6 +383,18 @@ void SearchWindowTest::listWrittenOverBeforeTheFirstOpen_isAnErrorBoxAndNothingE
     QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("北海道札幌市中央区旭ケ丘"));
 }
 
+void SearchWindowTest::listWithoutRecords_opensAndFindsNothing() {
+    TForm1& form = Build({});
+    SearchWindow& search = OpenSearch(form);
+    Type(search.PartEdit, QStringLiteral("あさひ"));
+    QCOMPARE(search.MatchList->model()->rowCount(), 0);
+    QCOMPARE(search.CountLabel->text(), QStringLiteral("該当する住所はありません"));
+    QTest::keyClick(search.PartEdit, Qt::Key_Return);
+    QTest::keyClick(search.PartEdit, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), search.PartEdit);
+    QVERIFY(form.RadioButton1->isChecked());
+}
+
 void SearchWindowTest::controls_areNamedAndTheCountIsHeardWithTheList() {
     TForm1& form = Build(kAddresses);
     SearchWindow& search = OpenSearch(form);
@@ -403,6 +418,34 @@ void SearchWindowTest::controls_areNamedAndTheCountIsHeardWithTheList() {
     QVERIFY2(listDescription.contains(u"Enter"), qPrintable(listDescription));
     QCOMPARE(accessible(form.ToolButton3)->text(QAccessible::Name),
              QStringLiteral("住所の一部から探す"));
+}
+
+// Japan Post's list, as the store holds it after the split.
+void SearchWindowTest::realList_findsAReadingAcrossTheCountry() {
+    REQUIRE_REAL_LIST_QT();
+    QVERIFY(gui_testing::UseRealList(*folder_));
+    form_ = std::make_unique<TForm1>();
+    gui_testing::ShowActive(form_.get());
+    QCOMPARE(form_->Search, nullptr);
+    SearchWindow& search = OpenSearch(*form_);
+    QVERIFY(folder_->Presenter().messages.empty());
+
+    Type(search.PartEdit, QStringLiteral("あさひがおか"));
+    const QStringList rows = RowsOf(search);
+    QVERIFY2(rows.contains(QStringLiteral("0640941　北海道札幌市中央区旭ケ丘")),
+             qPrintable(rows.mid(0, 5).join(u'|')));
+    QVERIFY2(rows.size() > 40, qPrintable(search.CountLabel->text()));
+    // From 北海道 to 沖縄県, in the list's order.
+    QVERIFY(rows.constFirst().contains(QStringLiteral("北海道")));
+
+    search.PartEdit->clear();
+    Type(search.PartEdit, QStringLiteral("本町"));
+    QCOMPARE(search.MatchList->model()->rowCount(), int{SearchWindow::kRowsShown});
+    const QString count = search.CountLabel->text();
+    QVERIFY2(QRegularExpression(QStringLiteral("^[1-9][0-9]?,[0-9]{3} 件中 先頭の 500 件$"))
+                 .match(count)
+                 .hasMatch(),
+             qPrintable(count));
 }
 
 void SearchWindowTest::besideWindow_findsRoomOrOverlapsInsideTheScreen_data() {
