@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QAccessible>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
@@ -118,6 +119,14 @@ void SearchWindow::reject() {
 }
 
 bool SearchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::InputMethod && watched == PartEdit) {
+        // The box takes it first: a committed text changes the box's text,
+        // a composed one only what it shows. Either way the list follows.
+        composing_ = static_cast<QInputMethodEvent*>(event)->preeditString();
+        PartEdit->event(event);
+        PartEditChange();
+        return true;
+    }
     if (event->type() == QEvent::FocusIn && watched == MatchList) {
         // The first row is current as the list takes the focus, never before:
         // a screen reader would take a current row moving in a list without
@@ -170,8 +179,18 @@ void SearchWindow::TellCurrentRow() {
     }
 }
 
+QString SearchWindow::Shown() const {
+    QString shown = PartEdit->text();
+    return shown.insert(PartEdit->cursorPosition(), composing_);
+}
+
 void SearchWindow::PartEditChange() {
-    AddressSearch::Result found = index_->Search(PartEdit->text().toStdU16String(), kRowsShown);
+    const QString part = Shown();
+    if (part == searched_) {
+        return;
+    }
+    searched_ = part;
+    AddressSearch::Result found = index_->Search(part.toStdU16String(), kRowsShown);
     const std::size_t shown = found.rows.size();
     ShowCount(found.total, shown);
     matches_->SetRows(std::move(found.rows), CountLabel->text());
@@ -191,8 +210,8 @@ void SearchWindow::ShowCount(std::size_t total, std::size_t shown) {
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QString count;
     if (total == 0) {
-        count = PartEdit->text().trimmed().isEmpty() ? QString()
-                                                     : QStringLiteral("該当する住所はありません");
+        count =
+            searched_.trimmed().isEmpty() ? QString() : QStringLiteral("該当する住所はありません");
     } else if (shown < total) {
         count = QStringLiteral("%1 件中 先頭の %2 件")
                     .arg(japanese.toString(static_cast<qulonglong>(total)),

@@ -43,7 +43,11 @@ class SearchWindow : public QDialog, public Ui::SearchWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Searches for what the box shows, whenever that changes.
     void PartEditChange();
+    // What the box shows: its text, and in it, at the caret, what the input
+    // method is still composing (あさひ before it is turned into 旭).
+    QString Shown() const;
     void ChooseRow(const QModelIndex& row);
     // The count as shown and as a screen reader hears it with the list.
     void ShowCount(std::size_t total, std::size_t shown);
@@ -55,4 +59,6 @@ class SearchWindow : public QDialog, public Ui::SearchWindow {
     std::unique_ptr<const AddressSearch> index_;
     MatchModel* matches_;
     bool placed_ = false;
+    QString composing_;
+    QString searched_;
 };

@@ -3,6 +3,7 @@
 // code search, the keys, and a list that cannot be read again.
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QInputMethodEvent>
 #include <QRegularExpression>
 #include <QtTest>
 #include <memory>
@@ -54,6 +55,7 @@ class SearchWindowTest : public QObject {
     void typing_narrowsTheListAndTheCount_data();
     void typing_narrowsTheListAndTheCount();
     void eachKeystroke_updatesTheList();
+    void whatTheInputMethodComposes_isSearchedForAsItIsTyped();
     void moreMatchesThanRows_sayHowManyOfHowMany();
     void chosenRow_showsItsCodeInTheMainWindow_data();
     void chosenRow_showsItsCodeInTheMainWindow();
@@ -192,6 +194,38 @@ void SearchWindowTest::eachKeystroke_updatesTheList() {
     search.PartEdit->clear();
     QCOMPARE(RowsOf(search), QStringList{});
     QVERIFY(search.CountLabel->text().isEmpty());
+}
+
+// With the input method on, a reading is composed in the box before it is
+// committed (or turned into kanji): the list follows what the box shows.
+void SearchWindowTest::whatTheInputMethodComposes_isSearchedForAsItIsTyped() {
+    TForm1& form = Build(kAddresses);
+    SearchWindow& search = OpenSearch(form);
+    const auto compose = [&](const QString& preedit, const QString& commit = {}) {
+        QInputMethodEvent event(preedit, {});
+        event.setCommitString(commit);
+        QApplication::sendEvent(search.PartEdit, &event);
+    };
+    Type(search.PartEdit, QStringLiteral("北"));
+    QCOMPARE(CodesOf(search).size(), 7);
+    compose(QStringLiteral("１じょう"));
+    QCOMPARE(CodesOf(search), QStringList{});
+    compose(QStringLiteral("１条"));
+    QCOMPARE(CodesOf(search), (QStringList{QStringLiteral("0600001"), QStringLiteral("0640821")}));
+    QCOMPARE(search.PartEdit->text(), QStringLiteral("北"));
+    // Given up: the list is that of the text again.
+    compose({});
+    QCOMPARE(CodesOf(search).size(), 7);
+    // Composed in the middle of the text, where the caret is.
+    search.PartEdit->clear();
+    Type(search.PartEdit, QStringLiteral("ケ丘"));
+    search.PartEdit->setCursorPosition(0);
+    compose(QStringLiteral("旭"));
+    QCOMPARE(CodesOf(search), QStringList{QStringLiteral("0640941")});
+    compose({}, QStringLiteral("旭"));
+    QCOMPARE(search.PartEdit->text(), QStringLiteral("旭ケ丘"));
+    QCOMPARE(CodesOf(search), QStringList{QStringLiteral("0640941")});
+    QCOMPARE(search.CountLabel->text(), QStringLiteral("1 件"));
 }
 
 void SearchWindowTest::moreMatchesThanRows_sayHowManyOfHowMany() {
