@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QScreen>
+#include <QShortcut>
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -82,6 +83,9 @@ SearchWindow::SearchWindow(std::unique_ptr<const AddressSearch> index, QWidget* 
             Guarded(this, &SearchWindow::ChooseRow));
     PartEdit->installEventFilter(this);
     MatchList->installEventFilter(this);
+    // Ctrl+F here too: back to the box, its text selected for a new search.
+    auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, &SearchWindow::ShowBeside);
 }
 
 SearchWindow::~SearchWindow() = default;

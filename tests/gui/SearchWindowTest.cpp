@@ -347,6 +347,10 @@ void SearchWindowTest::keys_moveBetweenTheBoxAndTheList() {
     QVERIFY(!search.MatchList->currentIndex().isValid());
     QTest::keyClick(search.PartEdit, Qt::Key_Tab);
     QCOMPARE(search.MatchList->currentIndex().row(), 0);
+    // Ctrl+F in the list: back to the box, its text selected.
+    QTest::keyClick(search.MatchList, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), search.PartEdit);
+    QCOMPARE(search.PartEdit->selectedText(), QStringLiteral("北１条西２０"));
 }
 
 void SearchWindowTest::escape_closesAndOpeningAgainBringsBackTheSameWindow_data() {
