@@ -426,8 +426,8 @@ std::unique_ptr<const AddressSearch> TForm1::BuildSearchIndex() {
             reason = e.Message();
         } catch (const std::bad_alloc&) {
             reason =
-                u"メモリーが足りません。ほかのアプリケーションを終了してから、もう一度開いてくださ"
-                u"い";
+                u"メモリーが足りません。"
+                u"ほかのアプリケーションを終了してから、もう一度開いてください";
         }
     }
     // The rest of the program goes on as before; only the search stays shut.
@@ -442,12 +442,12 @@ void TForm1::ShowCode(const QString& code) {
     // active again, with the result box focused and its text in.
     RadioButton2->setChecked(true);
     Edit1->setText(code);
-    Button1->setFocus();
-    Button1Click();
-    Memo1->setFocus();
     // The code box is not where the focus goes: the result box names the
     // code to a screen reader, until the result goes.
     Memo1->setAccessibleDescription(QStringLiteral("郵便番号 %1 の住所").arg(code));
+    Button1->setFocus();
+    Button1Click();
+    Memo1->setFocus();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     raise();
     activateWindow();
