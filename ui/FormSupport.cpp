@@ -1,11 +1,14 @@
 #include "FormSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
@@ -62,6 +65,22 @@ void ReportCurrentException() {
     }
 }
 
+WaitCursor::WaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The new cursor waits in the window system's queue until the program
+    // next goes back to it; the user's keys and clicks wait for the work.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers);
+}
+
+WaitCursor::~WaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+bool IsEnterKey(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
 void UseFormResources() {
     static const bool registered = [] {
         Q_INIT_RESOURCE(resources);
@@ -77,6 +96,25 @@ void CentreOnDesktop(QWidget* window) {
     }
     const QRect area = screen->availableGeometry();
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+QRect BesideWindow(const QRect& main, const QSize& size, int minimumWidth, const QRect& area) {
+    constexpr int kGap = 8;
+    const int right = area.right() - main.right() - kGap;
+    const int left = main.left() - area.left() - kGap;
+    QRect placed(QPoint(main.right() + 1 + kGap, main.top()), size);
+    if (right < size.width() && (left >= size.width() || (left > right && left >= minimumWidth))) {
+        placed.setWidth(std::min(size.width(), left));
+        placed.moveRight(main.left() - 1 - kGap);
+    } else if (right < size.width() && right >= minimumWidth) {
+        placed.setWidth(right);
+    } else if (right < size.width()) {
+        placed.setWidth(std::min(size.width(), area.width()));
+        placed.moveRight(area.right());
+    }
+    placed.setHeight(std::min(placed.height(), area.height()));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() + 1 - placed.height()));
+    return placed;
 }
 
 namespace {

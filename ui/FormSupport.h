@@ -2,11 +2,14 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include "platform/AnsiString.h"
 
 class QComboBox;
+class QKeyEvent;
 class QWidget;
 
 // Crossings between the store's code page 932 text and the controls' UTF-16.
@@ -34,16 +37,30 @@ void ReportCurrentException();
 // A handler wrapped for connecting: an exception that leaves it is reported
 // there and then, as the event loop would report it, so it never unwinds
 // through Qt's own code (which neither expects nor survives that).
-template <typename Window>
-auto Guarded(Window* window, void (Window::*handler)()) {
-    return [window, handler] {
+template <typename Window, typename... Args>
+auto Guarded(Window* window, void (Window::*handler)(Args...)) {
+    return [window, handler](Args... args) {
         try {
-            (window->*handler)();
+            (window->*handler)(args...);
         } catch (...) {
             ReportCurrentException();
         }
     };
 }
+
+// A wait cursor over the program's windows for as long as it lives, for
+// work that holds the program up for a moment. It shows before the work
+// starts, not once it is done.
+class WaitCursor {
+  public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Return, or the keypad's Enter.
+bool IsEnterKey(const QKeyEvent& key);
 
 // Makes the icons compiled into this library available (idempotent).
 void UseFormResources();
@@ -51,6 +68,13 @@ void UseFormResources();
 // Moves a top-level window so that it sits in the middle of its screen's
 // available area.
 void CentreOnDesktop(QWidget* window);
+
+// Where a window of `size` goes beside the window whose frame is `main`,
+// within `area`: right of it, else left of it, with a small gap, narrowed
+// down to `minimumWidth` to fit; only where neither side has room does it
+// lie over the main window, as far right as the area lets it. Top to bottom
+// it starts level with the main window, and keeps inside the area.
+QRect BesideWindow(const QRect& main, const QSize& size, int minimumWidth, const QRect& area);
 
 // Gives a modal box a title bar with its close box alone, and keeps it from
 // being minimised where the window manager offers that anyway: minimised, it

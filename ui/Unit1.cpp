@@ -14,7 +14,10 @@
 #include "FormSupport.h"
 #include "ListAccessible.h"
 #include "ScreenReaders.h"
+#include "SearchWindow.h"
 #include "Unit2.h"
+#include "platform/Exceptions.h"
+#include "postal/AddressSearch.h"
 #include "postal/CodeForm.h"
 
 TForm1* Form1 = nullptr;
@@ -24,10 +27,6 @@ namespace {
 // A list's placeholder item, alone or followed by the store's names.
 constexpr std::u16string_view kPlaceholder = u"（なし）";
 constexpr std::size_t kCodeDigits = 7;
-
-bool IsEnterKey(const QKeyEvent& key) {
-    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-}
 
 }  // namespace
 
@@ -108,6 +107,7 @@ void TForm1::SetUpWindow() {
     ToolBar1->insertWidget(ToolBar1->actions().constFirst(), leftEdge);
     ToolButton1->setFixedSize(24, 22);
     ToolButton2->setFixedSize(24, 22);
+    ToolButton3->setFixedSize(24, 22);
     // A toolbar draws its buttons' images at its own icon size, not theirs.
     ToolBar1->setIconSize(QSize(16, 16));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -193,15 +193,18 @@ void TForm1::ConnectHandlers() {
     connect(Button2, &QPushButton::clicked, this, Guarded(this, &TForm1::Button2Click));
     connect(ToolButton1, &QToolButton::clicked, this, Guarded(this, &TForm1::Exit1Click));
     connect(ToolButton2, &QToolButton::clicked, this, Guarded(this, &TForm1::About1Click));
+    connect(ToolButton3, &QToolButton::clicked, this, Guarded(this, &TForm1::Find1Click));
     connect(Exit1, &QAction::triggered, this, Guarded(this, &TForm1::Exit1Click));
     connect(About1, &QAction::triggered, this, Guarded(this, &TForm1::About1Click));
     connect(Download1, &QAction::triggered, this, Guarded(this, &TForm1::Download1Click));
+    connect(Find1, &QAction::triggered, this, Guarded(this, &TForm1::Find1Click));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        if (pressed == Exit1->shortcut() || pressed == About1->shortcut()) {
+        if (pressed == Exit1->shortcut() || pressed == About1->shortcut() ||
+            pressed == Find1->shortcut()) {
             // Kept from the box and left unaccepted: the menu's shortcut fires.
             event->ignore();
             return true;
@@ -400,6 +403,56 @@ void TForm1::Download1Click() {
     ShowMessageDialog(u"エラーが発生したため、処理を中止します！", MessageKind::Error);
 }
 
+void TForm1::Find1Click() {
+    if (Search == nullptr) {
+        std::unique_ptr<const AddressSearch> index = BuildSearchIndex();
+        if (index == nullptr) {
+            return;
+        }
+        Search = new SearchWindow(std::move(index), this);
+        connect(Search, &SearchWindow::CodeChosen, this, Guarded(this, &TForm1::ShowCode));
+    }
+    Search->ShowBeside();
+}
+
+std::unique_ptr<const AddressSearch> TForm1::BuildSearchIndex() {
+    std::u16string reason;
+    {
+        // It reads the whole list once more: a moment on the national list.
+        const WaitCursor wait;
+        try {
+            return std::make_unique<const AddressSearch>(SearchProg->AllRecords);
+        } catch (const Exception& e) {
+            reason = e.Message();
+        } catch (const std::bad_alloc&) {
+            reason =
+                u"メモリーが足りません。"
+                u"ほかのアプリケーションを終了してから、もう一度開いてください";
+        }
+    }
+    // The rest of the program goes on as before; only the search stays shut.
+    MessageBeep(MB_ICONERROR);
+    ShowMessageDialog(u"住所の一部から探す画面を開けません。\n" + reason, MessageKind::Error);
+    return nullptr;
+}
+
+void TForm1::ShowCode(const QString& code) {
+    // As the user would: code mode, the code typed, 検索 pressed. The focus
+    // is in the search window, so nothing here is heard until this window is
+    // active again, with the result box focused and its text in.
+    RadioButton2->setChecked(true);
+    Edit1->setText(code);
+    // The code box is not where the focus goes: the result box names the
+    // code to a screen reader, until the result goes.
+    Memo1->setAccessibleDescription(QStringLiteral("郵便番号 %1 の住所").arg(code));
+    Button1->setFocus();
+    Button1Click();
+    Memo1->setFocus();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
 void TForm1::CloseList(QLabel* label, QComboBox* list) {
     label->setEnabled(false);
     SetListText(list, Ansi(kPlaceholder));
@@ -428,6 +481,7 @@ void TForm1::FillList(QComboBox* list, const AnsiString& names) {
 }
 
 void TForm1::CloseResult() {
+    Memo1->setAccessibleDescription(QString());
     Label6->setEnabled(false);
     Memo1->setPlainText(QString());
     Memo1->setEnabled(false);

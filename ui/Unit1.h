@@ -8,7 +8,9 @@
 #include "postal/SearchProgram.h"
 #include "ui_Unit1.h"
 
+class AddressSearch;
 class QMenu;
+class SearchWindow;
 
 // The main window: the two search modes, the result box and the commands.
 // It owns the store for as long as it lives.
@@ -27,6 +29,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
     QMenu* PopupMenu1;
     QMenu* PopupMenu2;
+    // The search by any part of an address: made when it is first opened,
+    // with its index, and kept from then on.
+    SearchWindow* Search = nullptr;
 
   public slots:
     void RadioButton1Click();
@@ -41,6 +46,11 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void About1Click();
     void Download1Click();
     void FormDestroy();
+    // Opens the search by any part of an address (menu, toolbar, Ctrl+F).
+    void Find1Click();
+    // Shows a code's addresses as the code search does, the result box
+    // focused and the window active: for a row chosen in the search.
+    void ShowCode(const QString& code);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +80,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void FillList(QComboBox* list, const AnsiString& names);
     // No result shown and nothing to copy.
     void CloseResult();
+    // The search's index, built from the list as the store holds it; after a
+    // failure, said in an error box, none.
+    std::unique_ptr<const AddressSearch> BuildSearchIndex();
 
     // Where the last mode handler put the focus (see ModeButtonKey).
     QWidget* modeFocus_ = nullptr;

@@ -13,6 +13,7 @@
 
 #include "Desktop.h"
 #include "ScreenReader.h"
+#include "support/AddressSample.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -59,6 +60,16 @@ class ProgramFolder {
     fs::path Cache() const { return root_ / "data" / "prefectures"; }
     fs::path Log() const { return root_ / "nupika.log"; }
     fs::path ListFile() const { return root_ / "data" / "KEN_ALL.CSV"; }
+
+    // Our own list in place of the one laid out: UTF-8 lines, written in
+    // code page 932 with CR LF, as Japan Post writes it.
+    void WriteList(const std::vector<std::string>& lines) const {
+        std::string bytes;
+        for (const std::string& line : lines) {
+            bytes += testing_support::A(line) + "\r\n";
+        }
+        testing_support::WriteFile(ListFile(), bytes);
+    }
 
     void WriteLinkFile(const std::string& bytes) const {
         testing_support::WriteFile(root_ / "最新版のダウンロード.html", bytes);
@@ -273,6 +284,7 @@ TEST_F(DesktopScenario, AScreenReaderTellsTheControlsApartAndRunsACodeSearch) {
               "list: 町域 labelled by: ['町域：']\n"
               "toolbar button: 終了\n"
               "toolbar button: 本アプリケーションについて\n"
+              "toolbar button: 住所の一部から探す\n"
               "text box: 郵便番号\n"
               "text box: 検索結果\n");
     // A prefecture chosen with an arrow key: the list's item list says which.
@@ -404,6 +416,8 @@ TEST_F(ScreenReaderScenario, ACodeSearchTheMenusAndTheAboutBoxAreHeard) {
 
     // The menus by keys: each menu is named, each shortcut said with its item.
     EXPECT_TRUE(Said(R().Press({"F10"}, "ファイル"), "ファイル"));
+    const auto find = R().Press({"Down"}, "住所の一部から探す");
+    EXPECT_TRUE(Said(find, "Ctrl+F")) << "no shortcut with 住所の一部から探す";
     const auto exit = R().Press({"Down"}, "終了");
     EXPECT_TRUE(Said(exit, "Ctrl+E")) << "no shortcut with 終了";
     EXPECT_TRUE(Said(R().Press({"Right"}, "ヘルプ"), "ヘルプ"));
@@ -429,6 +443,35 @@ TEST_F(ScreenReaderScenario, ACodeSearchTheMenusAndTheAboutBoxAreHeard) {
     ASSERT_TRUE(Said(lines, "郵便番号：")) << "the review never reached the code row";
     EXPECT_FALSE(Said(lines, "検索処理") || Said(lines, "separator"));
     EXPECT_TRUE(Said(lines, "検索"));
+
+    EndWithoutScreenReader(*program, folder);
+}
+
+// The search by any part of an address with a screen reader: the box says
+// what it is for, each row is heard with its code, and a row chosen is heard
+// as the main window's result.
+TEST_F(ScreenReaderScenario, ARowChosenInTheSearchIsHeardAsTheResult) {
+    ProgramFolder folder(List::Sample);
+    folder.WriteList(testing_support::AddressSampleLines());
+    auto [program, window] = OpenAndHear(folder);
+    ASSERT_FALSE(window.empty());
+
+    const auto box = R().Press({"ctrl+f"}, "住所の一部またはよみがな");
+    EXPECT_TRUE(Said(box, "住所の一部またはよみがな"));
+    const std::size_t typed = R().Spoken().size();
+    ScreenReader(D(), program->Pid(), {"type", "住所の一部またはよみがな", "北１条西"});
+    R().WaitFor(typed, "西", 20s);
+    const auto row = R().Press({"Down"}, "北一条西");
+    EXPECT_TRUE(Said(row, "0600001")) << "no code with the row";
+    EXPECT_TRUE(Said(row, "北海道札幌市中央区北一条西（１～１９丁目）"));
+    EXPECT_TRUE(Said(row, "2 件"));
+    const auto next = R().Press({"Down"}, "0640821");
+    EXPECT_TRUE(Said(next, "北海道札幌市中央区北一条西（２０～２８丁目）"));
+
+    const auto result = R().Press({"Return"}, "２０～２８丁目");
+    EXPECT_TRUE(Said(result, "検索結果"));
+    EXPECT_TRUE(Said(result, "0640821"));
+    EXPECT_TRUE(Said(result, "北海道札幌市中央区北一条西（２０～２８丁目）"));
 
     EndWithoutScreenReader(*program, folder);
 }
@@ -474,6 +517,78 @@ TEST_F(DesktopScenario, TheKeyboardAloneSearchesCopiesAndPastesCodesAsWritten) {
 
     D().Keys({"ctrl+e"});
     ExpectCleanEnd(*program, folder);
+}
+
+// The search by any part of an address, as a user meets it: Ctrl+F opens it
+// beside the main window; a reading, then a written town, typed; the list
+// follows; a row chosen shows its code's addresses in the main window, where
+// they are copied by keys; Ctrl+F brings the same search back, Escape closes
+// it. Japanese goes into the box through the accessibility bus's editable
+// text, a character at a time: xdotool types a character that the keyboard
+// map lacks through a key it remaps for it, which the program may read
+// before the new map has reached it (a character lost, a full-width digit
+// taken as its ASCII one).
+TEST_F(DesktopScenario, APartOfAnAddressFindsItsRowAndTheCodeSearchShowsIt) {
+    ProgramFolder folder(List::Sample);
+    folder.WriteList(testing_support::AddressSampleLines());
+    folder.SetEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    auto [program, window] = Open(folder);
+    ASSERT_FALSE(window.empty());
+    const pid_t pid = program->Pid();
+
+    D().Keys({"ctrl+f"});
+    const std::string search = ActiveBox(*program, "^住所の一部から探す - ヌピカ$", window);
+    ASSERT_FALSE(search.empty()) << "Ctrl+F opened no search window";
+    EXPECT_EQ(ScreenReader(D(), pid, {"type", "住所の一部またはよみがな", "あさひがおか"}),
+              "text: あさひがおか\n");
+    std::string rows = ScreenReader(D(), pid, {"rows", "該当する住所"});
+    EXPECT_EQ(rows.substr(0, rows.find('\n')),
+              "description: 1 件。Enter キーで、選んだ郵便番号の住所をメイン画面に表示します。"
+              "上矢印キーで先頭から入力欄に戻ります");
+    EXPECT_NE(rows.find("\nrow: 0640941　北海道札幌市中央区旭ケ丘\n"), std::string::npos) << rows;
+
+    // A new search: the old text selected and taken away by keys.
+    D().Keys({"ctrl+a", "BackSpace"});
+    EXPECT_EQ(ScreenReader(D(), pid, {"type", "住所の一部またはよみがな", "北１条西２０"}),
+              "text: 北１条西２０\n");
+    rows = ScreenReader(D(), pid, {"rows", "該当する住所"});
+    EXPECT_NE(rows.find("\nrow: 0640821　北海道札幌市中央区北一条西（２０～２８丁目）\n"),
+              std::string::npos)
+        << rows;
+    EXPECT_EQ(rows.find("0600001"), std::string::npos) << rows;
+    // Two keys less: both parts of 北一条西.
+    D().Keys({"BackSpace", "BackSpace"});
+    EXPECT_TRUE(WaitUntil([&] {
+        rows = ScreenReader(D(), pid, {"rows", "該当する住所"});
+        return rows.find("0600001") != std::string::npos;
+    })) << rows;
+    EXPECT_NE(rows.find("description: 2 件。"), std::string::npos) << rows;
+
+    // Into the list, to its second row, chosen.
+    D().Keys({"Down", "Down", "Return"});
+    EXPECT_TRUE(WaitUntil([&] { return D().ActiveWindow() == window; }))
+        << "the main window did not come back";
+    EXPECT_EQ(ScreenReader(D(), pid, {"text", "郵便番号"}), "text: 0640821\n");
+    // The result box has the focus: copied by keys, as after 検索.
+    const std::string address = "北海道札幌市中央区北一条西（２０～２８丁目）";
+    D().Keys({"ctrl+shift+End", "ctrl+c"});
+    EXPECT_TRUE(WaitUntil([&] { return D().Clipboard() == address; })) << D().Clipboard();
+    EXPECT_EQ(CopyResult(*program, window), address);
+    // Still open beside the main window.
+    EXPECT_EQ(D().Windows(pid, "^住所の一部から探す - ヌピカ$"), std::vector<std::string>{search});
+
+    // Ctrl+F: the same window, as it was left; Escape closes it.
+    D().Keys({"ctrl+f"});
+    EXPECT_EQ(ActiveBox(*program, "^住所の一部から探す - ヌピカ$", window), search);
+    EXPECT_EQ(ScreenReader(D(), pid, {"text", "住所の一部またはよみがな"}), "text: 北１条西\n");
+    D().Keys({"Escape"});
+    EXPECT_TRUE(WaitUntil([&] { return D().Windows(pid, "^住所の一部から探す").empty(); }))
+        << "Escape did not close the search";
+    EXPECT_TRUE(WaitUntil([&] { return D().ActiveWindow() == window; }));
+
+    D().Keys({"ctrl+e"});
+    ExpectCleanEnd(*program, folder);
+    EXPECT_FALSE(fs::exists(folder.Cache()));
 }
 
 TEST_F(DesktopScenario, EveryWindowCarriesTheProgramsIcon) {

@@ -9,6 +9,11 @@ screen reader does.
                                  a whole code-mode search: the mode, the code, 検索,
                                  the result read, 検索結果のコピー, the box's OK
   accessibility.py PID image     the About box's image, the box being open
+  accessibility.py PID type NAME TEXT
+                                 TEXT typed into the text box NAME at its caret, a
+                                 character at a time, as the input method commits it
+  accessibility.py PID text NAME the text of the text box NAME
+  accessibility.py PID rows NAME the list NAME: its description and its rows
 
 Prints what it found, one fact a line; exits 1 with the reason when a step
 cannot be done.
@@ -131,6 +136,39 @@ def image(app):
     print(f"image description: {node.description}")
 
 
+def text_box(app, name):
+    def find():
+        for node in walk(app):
+            if node.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY) and node.name == name:
+                return node
+        return None
+
+    return wait_for(f"text box {name}", find)
+
+
+def type_text(app, name, text):
+    box = text_box(app, name)
+    editable = box.queryEditableText()
+    for character in text:
+        caret = box.queryText().caretOffset
+        # Qt's bridge takes the length in UTF-16 units.
+        if not editable.insertText(caret, character, len(character.encode("utf-16-le")) // 2):
+            fail(f"{name}: {character} not taken")
+        time.sleep(0.05)
+    print(f"text: {box.queryText().getText(0, -1)}")
+
+
+def show_text(app, name):
+    print(f"text: {text_box(app, name).queryText().getText(0, -1)}")
+
+
+def rows(app, name):
+    node = control(app, pyatspi.ROLE_LIST, name)
+    print(f"description: {node.description}")
+    for i in range(node.childCount):
+        print(f"row: {node.getChildAtIndex(i).name}")
+
+
 def main():
     pid = int(sys.argv[1])
     app = application(pid)
@@ -143,6 +181,12 @@ def main():
         search(app, sys.argv[3])
     elif command == "image":
         image(app)
+    elif command == "type":
+        type_text(app, sys.argv[3], sys.argv[4])
+    elif command == "text":
+        show_text(app, sys.argv[3])
+    elif command == "rows":
+        rows(app, sys.argv[3])
     else:
         fail("unknown command " + command)
 

@@ -4,6 +4,7 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QMetaEnum>
 #include <QTimer>
 
@@ -34,6 +35,18 @@ void ShowActive(QWidget* window) {
     QApplication::setActiveWindow(window);
     if (!QTest::qWaitForWindowActive(window)) {
         qWarning("%s did not become active", qPrintable(window->objectName()));
+    }
+}
+
+void Type(QWidget* box, const QString& text) {
+    for (const QChar typed : text) {
+        if (typed.unicode() < 0x80) {
+            QTest::keyClick(box, typed.toLatin1());
+        } else {
+            QInputMethodEvent committed;
+            committed.setCommitString(typed);
+            QApplication::sendEvent(box, &committed);
+        }
     }
 }
 
@@ -94,8 +107,9 @@ AccessibilityEvents::~AccessibilityEvents() {
 void AccessibilityEvents::Record(QAccessibleEvent* event) {
     if (recording != nullptr) {
         const QObject* object = event->object();
-        recording->events_.append(
-            {event->type(), object, object != nullptr ? object->objectName() : QString()});
+        recording->events_.append({event->type(), object,
+                                   object != nullptr ? object->objectName() : QString(),
+                                   event->child()});
     }
 }
 
@@ -118,11 +132,30 @@ qsizetype AccessibilityEvents::IndexOf(QAccessible::Event type, const QObject* o
     return -1;
 }
 
+qsizetype AccessibilityEvents::LastIndexOf(QAccessible::Event type, const QObject* object) const {
+    for (qsizetype i = events_.size() - 1; i >= 0; --i) {
+        if (events_.at(i).type == type && events_.at(i).object == object) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int AccessibilityEvents::LastChild(QAccessible::Event type) const {
+    for (qsizetype i = events_.size() - 1; i >= 0; --i) {
+        if (events_.at(i).type == type) {
+            return events_.at(i).child;
+        }
+    }
+    return -2;
+}
+
 QString AccessibilityEvents::Describe() const {
     const QMetaEnum types = QMetaEnum::fromType<QAccessible::Event>();
     QStringList lines;
     for (const Event& event : events_) {
-        lines << QString::fromLatin1(types.valueToKey(event.type)) + u' ' + event.name;
+        lines << QString::fromLatin1(types.valueToKey(event.type)) + u' ' + event.name +
+                     (event.child >= 0 ? u' ' + QString::number(event.child) : QString());
     }
     return lines.join(u'\n');
 }

@@ -32,6 +32,10 @@ bool UseRealList(testing_support::RunFolder& folder);
 // Shows a window and makes it the active one, as the shortcuts need.
 void ShowActive(QWidget* window);
 
+// Typed as a user types into a box whose input method is on: Japanese comes
+// from the input method, committed a character at a time; ASCII as keys.
+void Type(QWidget* box, const QString& text);
+
 // Runs `action`, which is expected to open a modal dialog, and runs `onShown`
 // on that dialog from inside its event loop; `onShown` must close it.
 // Returns the dialog that was shown, or nullptr when none was.
@@ -52,7 +56,13 @@ class AccessibilityEvents {
     QList<const QObject*> ObjectsOf(QAccessible::Event type) const;
     // Where the first event of this type for this object came; -1: none came.
     qsizetype IndexOf(QAccessible::Event type, const QObject* object) const;
-    // Every event, "Type objectName" a line, for a failure's message.
+    // Where the last one came; -1: none came.
+    qsizetype LastIndexOf(QAccessible::Event type, const QObject* object) const;
+    // The child that the last event of this type named (a row of a list),
+    // -1 for the object itself; -2: none came.
+    int LastChild(QAccessible::Event type) const;
+    // Every event, "Type objectName" a line, with the child where one is
+    // named, for a failure's message.
     QString Describe() const;
 
   private:
@@ -60,6 +70,7 @@ class AccessibilityEvents {
         QAccessible::Event type;
         const QObject* object;
         QString name;
+        int child;
     };
     static void Record(QAccessibleEvent* event);
 

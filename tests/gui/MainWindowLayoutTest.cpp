@@ -205,6 +205,8 @@ void MainWindowLayoutTest::controls_startWhereAndAsTheLayoutSays_data() {
     row("ToolButton1", "ToolBar1", {8, 0, 24, 22}, QStringLiteral("終了"), true);
     row("ToolButton2", "ToolBar1", {32, 0, 24, 22}, QStringLiteral("本アプリケーションについて"),
         true);
+    // The search by any part of an address, ours: after the two.
+    row("ToolButton3", "ToolBar1", {56, 0, 24, 22}, QStringLiteral("住所の一部から探す"), true);
     row("GroupBox1", "centralwidget", {16, 32, 584, 378}, QStringLiteral("検索処理"), true);
     row("RadioButton1", "GroupBox1", {16, 16, 156, 17}, QStringLiteral("住所から郵便番号を探す"),
         true);
@@ -301,7 +303,7 @@ void MainWindowLayoutTest::tabOrder_runsThroughTheSearchControls() {
                                    QStringLiteral("ComboBox1")}));
     for (QWidget* takesNoFocus :
          {static_cast<QWidget*>(form.ToolBar1), static_cast<QWidget*>(form.ToolButton1),
-          static_cast<QWidget*>(form.ToolButton2)}) {
+          static_cast<QWidget*>(form.ToolButton2), static_cast<QWidget*>(form.ToolButton3)}) {
         QCOMPARE(takesNoFocus->focusPolicy(), Qt::NoFocus);
     }
 }
@@ -395,7 +397,7 @@ void MainWindowLayoutTest::everyText_isDrawnInTheWindowFont() {
 
 void MainWindowLayoutTest::toolbarImages_arePainted16x16CentredInTheirButtons() {
     TForm1& form = ShowActive(Build(kSmallList));
-    for (QToolButton* button : {form.ToolButton1, form.ToolButton2}) {
+    for (QToolButton* button : {form.ToolButton1, form.ToolButton2, form.ToolButton3}) {
         const QImage image = button->icon().pixmap(QSize(16, 16)).toImage();
         const QRect drawn =
             InkedArea(image, [&](int x, int y) { return qAlpha(image.pixel(x, y)) != 0; });
@@ -448,7 +450,9 @@ void MainWindowLayoutTest::menusToolbarAndActions_carryTheirCaptionsAndKeys() {
     QCOMPARE(top[1], form.Help1->menuAction());
     QCOMPARE(form.File1->title(), QStringLiteral("ファイル(&F)"));
     QCOMPARE(form.Help1->title(), QStringLiteral("ヘルプ(&H)"));
-    QCOMPARE(form.File1->actions(), QList<QAction*>{form.Exit1});
+    // The search by any part of an address, ours, before 終了 and apart from it.
+    QCOMPARE(form.File1->actions(), (QList<QAction*>{form.Find1, form.N2, form.Exit1}));
+    QVERIFY(form.N2->isSeparator());
     QCOMPARE(form.Help1->actions(), (QList<QAction*>{form.Download1, form.N1, form.About1}));
     QVERIFY(form.N1->isSeparator());
 
@@ -463,9 +467,16 @@ void MainWindowLayoutTest::menusToolbarAndActions_carryTheirCaptionsAndKeys() {
     QVERIFY(!form.Exit1->icon().isNull());
     QVERIFY(!form.About1->icon().isNull());
     QVERIFY(form.Download1->icon().isNull());
+    QCOMPARE(form.Find1->text(), QStringLiteral("住所の一部から探す(&F)..."));
+    QCOMPARE(form.Find1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QCOMPARE(form.Find1->toolTip(), QStringLiteral("住所の一部から探す"));
+    QVERIFY(!form.Find1->statusTip().isEmpty());
+    QVERIFY(!form.Find1->icon().isNull());
 
     QVERIFY(!form.ToolButton1->icon().isNull());
     QVERIFY(!form.ToolButton2->icon().isNull());
+    QVERIFY(!form.ToolButton3->icon().isNull());
+    QVERIFY(form.ToolButton3->autoRaise());
     QVERIFY(form.ToolButton1->text().isEmpty() ||
             form.ToolButton1->toolButtonStyle() == Qt::ToolButtonIconOnly);
     QVERIFY(form.ToolButton1->autoRaise());
@@ -689,6 +700,7 @@ void MainWindowLayoutTest::controls_areNamedForScreenReaders() {
     QCOMPARE(name(form.Memo1), QStringLiteral("検索結果"));
     QCOMPARE(name(form.ToolButton1), QStringLiteral("終了"));
     QCOMPARE(name(form.ToolButton2), QStringLiteral("本アプリケーションについて"));
+    QCOMPARE(name(form.ToolButton3), QStringLiteral("住所の一部から探す"));
     QVERIFY(!name(AboutBox->ProgramIcon).isEmpty());
     QVERIFY(!QAccessible::queryAccessibleInterface(AboutBox->ProgramIcon)
                  ->text(QAccessible::Description)

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "GuiTestSupport.h"
+#include "support/AddressSample.h"
+#include "ui/SearchWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -58,9 +60,13 @@ class ScreenReaderTest : public QObject {
     void f10_opensTheMenuBar();
     void dividingLine_isASeparatorWithoutName();
     void aboutBox_describesItselfWithItsTwoLines();
+    void searchWindow_typingMovesNothingAndDownFocusesTheFirstRow();
+    void searchWindow_chosenRow_focusesTheResultBoxWithItsTextIn();
 
   private:
-    TForm1& Open();
+    TForm1& Open(const std::vector<std::string>& list = kSmallList);
+    // Ctrl+F, and a part typed as the input method gives it.
+    SearchWindow& SearchFor(TForm1& form, const QString& part);
 
     std::unique_ptr<RunFolder> folder_;
     std::unique_ptr<TForm1> form_;
@@ -75,8 +81,8 @@ void ScreenReaderTest::cleanup() {
     folder_.reset();
 }
 
-TForm1& ScreenReaderTest::Open() {
-    folder_->WriteList(kSmallList);
+TForm1& ScreenReaderTest::Open(const std::vector<std::string>& list) {
+    folder_->WriteList(list);
     form_ = std::make_unique<TForm1>();
     gui_testing::ShowActive(form_.get());
     return *form_;
@@ -196,7 +202,8 @@ void ScreenReaderTest::codeBox_describesItsModeAndWhatSearchWaitsFor() {
 void ScreenReaderTest::menuItems_giveTheirShortcutsAsAccelerators() {
     TForm1& form = Open();
     const QList<std::tuple<QMenu*, int, QString>> items = {
-        {form.File1, 0, QStringLiteral("x;;<Control>e")},
+        {form.File1, 0, QStringLiteral("f;;<Control>f")},
+        {form.File1, 2, QStringLiteral("x;;<Control>e")},
         {form.Help1, 0, QStringLiteral("d;;")},
         {form.Help1, 2, QStringLiteral("a;;<Control>a")}};
     for (const auto& [menu, index, binding] : items) {
@@ -208,7 +215,9 @@ void ScreenReaderTest::menuItems_giveTheirShortcutsAsAccelerators() {
         QCOMPARE(actions->keyBindingsForAction(actions->actionNames().value(0)).join(u';'),
                  binding);
     }
-    QCOMPARE(Accessible(form.File1)->child(0)->text(QAccessible::Name), QStringLiteral("終了(X)"));
+    QCOMPARE(Accessible(form.File1)->child(0)->text(QAccessible::Name),
+             QStringLiteral("住所の一部から探す(F)..."));
+    QCOMPARE(Accessible(form.File1)->child(2)->text(QAccessible::Name), QStringLiteral("終了(X)"));
     QCOMPARE(Accessible(form.File1)->child(0)->parent()->object(), form.File1);
 }
 
@@ -222,7 +231,7 @@ void ScreenReaderTest::f10_opensTheMenuBar() {
     QTRY_VERIFY(form.File1->isVisible());
     QCOMPARE(form.MainMenu1->activeAction(), form.File1->menuAction());
     QTest::keyClick(form.File1, Qt::Key_Down);
-    QCOMPARE(form.File1->activeAction(), form.Exit1);
+    QCOMPARE(form.File1->activeAction(), form.Find1);
 
     AccessibilityEvents events;
     QTest::keyClick(form.File1, Qt::Key_Right);
@@ -260,6 +269,76 @@ void ScreenReaderTest::aboutBox_describesItselfWithItsTwoLines() {
     TAboutBox box;
     QCOMPARE(Accessible(&box)->text(QAccessible::Description),
              QStringLiteral("バージョン 5.0.0\n郵便番号データ：2026年5月26日版"));
+}
+
+SearchWindow& ScreenReaderTest::SearchFor(TForm1& form, const QString& part) {
+    Press(Qt::Key_F, Qt::ControlModifier);
+    if (form.Search == nullptr ||
+        !QTest::qWaitFor([&] { return QApplication::activeWindow() == form.Search; })) {
+        qFatal("Ctrl+F opened no active search window");
+    }
+    gui_testing::Type(form.Search->PartEdit, part);
+    return *form.Search;
+}
+
+// While the box has the focus the list below it changes with every key, but
+// no current row moves in it: a screen reader would follow that into the
+// list. Down takes the focus there, then to its first row.
+void ScreenReaderTest::searchWindow_typingMovesNothingAndDownFocusesTheFirstRow() {
+    TForm1& form = Open(testing_support::AddressSampleLines());
+    AccessibilityEvents typing;
+    SearchWindow& search = SearchFor(form, QStringLiteral("北１条西"));
+    QCOMPARE(search.MatchList->model()->rowCount(), 2);
+    for (const QObject* focused : typing.ObjectsOf(QAccessible::Focus)) {
+        QVERIFY2(focused == search.PartEdit, qPrintable(typing.Describe()));
+    }
+
+    AccessibilityEvents down;
+    Press(Qt::Key_Down);
+    // Qt tells of the list after the row that its focus went to, and a
+    // screen reader then reads the list alone: the row comes last.
+    QTRY_COMPARE(down.LastChild(QAccessible::Focus), 0);
+    for (const QObject* focused : down.ObjectsOf(QAccessible::Focus)) {
+        QVERIFY2(focused == search.MatchList, qPrintable(down.Describe()));
+    }
+    QAccessibleInterface* list = Accessible(search.MatchList);
+    QAccessibleInterface* row = list->focusChild();
+    QVERIFY(row != nullptr);
+    QCOMPARE(row->text(QAccessible::Name),
+             QStringLiteral("0600001　北海道札幌市中央区北一条西（１～１９丁目）"));
+    QVERIFY(row->state().selected);
+    QVERIFY(list->text(QAccessible::Description).startsWith(QStringLiteral("2 件。")));
+}
+
+// A row chosen: the main window comes back with the result box focused and
+// its text already in, so that a screen reader reads the result with the
+// box; nothing else of the main window is heard of on the way.
+void ScreenReaderTest::searchWindow_chosenRow_focusesTheResultBoxWithItsTextIn() {
+    TForm1& form = Open(testing_support::AddressSampleLines());
+    SearchWindow& search = SearchFor(form, QStringLiteral("北１条西"));
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    // What the list has yet to tell of its first row.
+    QCoreApplication::sendPostedEvents();
+
+    AccessibilityEvents events;
+    Press(Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), form.Memo1);
+    QCOMPARE(form.Memo1->toPlainText(),
+             QStringLiteral("北海道札幌市中央区北一条西（２０～２８丁目）"));
+    QCOMPARE(events.ObjectsOf(QAccessible::Focus), QList<const QObject*>{form.Memo1});
+    const qsizetype focus = events.IndexOf(QAccessible::Focus, form.Memo1);
+    for (const QAccessible::Event text : {QAccessible::TextCaretMoved, QAccessible::TextInserted,
+                                          QAccessible::TextUpdated, QAccessible::TextRemoved}) {
+        QVERIFY2(events.LastIndexOf(text, form.Memo1) < focus, qPrintable(events.Describe()));
+    }
+    QVERIFY(search.isVisible());
+    // The code is in the code box, where the focus is not: the result box
+    // names it, for as long as the result stands.
+    QCOMPARE(Accessible(form.Memo1)->text(QAccessible::Description),
+             QStringLiteral("郵便番号 0640821 の住所"));
+    form.RadioButton1->setChecked(true);
+    QCOMPARE(Accessible(form.Memo1)->text(QAccessible::Description), QString());
 }
 
 QTEST_MAIN(ScreenReaderTest)
