@@ -187,7 +187,7 @@ void SearchWindowTest::eachKeystroke_updatesTheList() {
         Type(search.PartEdit, typed);
         counts << RowsOf(search).size();
     }
-    QCOMPARE(counts.constFirst(), qsizetype{7});  // 北海道's seven, 北一条西 among them
+    QCOMPARE(counts.constFirst(), qsizetype{11});  // 北海道's eleven, 北一条西 among them
     QCOMPARE(counts.mid(2), (QList<qsizetype>{2, 2, 1}));
     QTest::keyClick(search.PartEdit, Qt::Key_Backspace);
     QCOMPARE(CodesOf(search), (QStringList{QStringLiteral("0600001"), QStringLiteral("0640821")}));
@@ -207,7 +207,7 @@ void SearchWindowTest::whatTheInputMethodComposes_isSearchedForAsItIsTyped() {
         QApplication::sendEvent(search.PartEdit, &event);
     };
     Type(search.PartEdit, QStringLiteral("北"));
-    QCOMPARE(CodesOf(search).size(), 7);
+    QCOMPARE(CodesOf(search).size(), 11);
     compose(QStringLiteral("１じょう"));
     QCOMPARE(CodesOf(search), QStringList{});
     compose(QStringLiteral("１条"));
@@ -215,7 +215,7 @@ void SearchWindowTest::whatTheInputMethodComposes_isSearchedForAsItIsTyped() {
     QCOMPARE(search.PartEdit->text(), QStringLiteral("北"));
     // Given up: the list is that of the text again.
     compose({});
-    QCOMPARE(CodesOf(search).size(), 7);
+    QCOMPARE(CodesOf(search).size(), 11);
     // Composed in the middle of the text, where the caret is.
     search.PartEdit->clear();
     Type(search.PartEdit, QStringLiteral("ケ丘"));

@@ -3,7 +3,8 @@
 // A small national list made for the address finder's suites: one line for
 // each form of town area and note that the finder reads, in the published
 // column layout with readings in half-width katakana, as Japan Post's code
-// page 932 list writes them. The codes are made up. No test framework, so
+// page 932 list writes them, each prefecture's lines together as the split
+// into prefecture files expects. The codes are made up. No test framework, so
 // that the fuzzers and benchmarks may use it too.
 
 #include <string>
@@ -42,10 +43,13 @@ inline std::vector<std::string> AddressSampleLines() {
         hokkaido("0600005", sapporo, "ﾐﾎﾝﾁｮｳ(1､3､5ﾁｮｳﾒ)", chuo, "見本町（１、３、５丁目）"),
         hokkaido("0600006", sapporo, "ﾐﾎﾝﾁｮｳ(ｿﾉﾀ)", chuo, "見本町（その他）"),
         hokkaido("0610201", "ｲｼｶﾘｸﾞﾝﾄｳﾍﾞﾂﾁｮｳ", "ｼﾗｶﾊﾞﾁｮｳ", "石狩郡当別町", "白樺町"),
+        // Sub-areas whose names begin one another's, one ending in a numeral.
+        hokkaido("0986601", "ﾜｯｶﾅｲｼ", "ｿｳﾔﾑﾗ(ﾏｽﾎﾟﾛ)", "稚内市", "宗谷村（増幌）"),
+        hokkaido("0986602", "ﾜｯｶﾅｲｼ", "ｿｳﾔﾑﾗ(ﾏｽﾎﾟﾛﾊﾏ)", "稚内市", "宗谷村（増幌浜）"),
+        hokkaido("0986603", "ﾜｯｶﾅｲｼ", "ｿｳﾔﾑﾗ(ﾀﾞｲｻﾝ)", "稚内市", "宗谷村（大三）"),
+        hokkaido("0986604", "ﾜｯｶﾅｲｼ", "ｿｳﾔﾑﾗ(1-2ﾁｮｳﾒ)", "稚内市", "宗谷村（１～２丁目）"),
         tokyo("1830001", "ﾌﾁｭｳｼ", "ﾐﾔﾆｼﾁｮｳ", "府中市", "宮西町"),
         tokyo("1830002", "ﾌﾁｭｳｼ", "ﾎﾝﾏﾁ", "府中市", "本町"),
-        ReadListLine("7260001", "ﾋﾛｼﾏｹﾝ", "ﾌﾁｭｳｼ", "ﾎﾝﾏﾁ", "広島県", "府中市", "本町"),
-        ReadListLine("7260002", "ﾋﾛｼﾏｹﾝ", "ﾌﾁｭｳｼ", "ｺｳｶﾞｼﾏﾁ", "広島県", "府中市", "高樫町"),
         tokyo("1600000", "ｼﾝｼﾞｭｸｸ", "ｲｶﾆｹｲｻｲｶﾞﾅｲﾊﾞｱｲ", "新宿区", "以下に掲載がない場合"),
         tokyo("1600008", "ｼﾝｼﾞｭｸｸ", "ﾖﾂﾔｻﾝｴｲﾁｮｳ", "新宿区", "四谷三栄町"),
         tokyo("1600023", "ｼﾝｼﾞｭｸｸ", "ﾆｼｼﾝｼﾞｭｸ(ﾂｷﾞﾉﾋﾞﾙｦﾉｿﾞｸ)", "新宿区", "西新宿（次のビルを除く）"),
@@ -58,6 +62,13 @@ inline std::vector<std::string> AddressSampleLines() {
         tokyo("1910051", "ﾋﾉｼ", "ﾄﾖﾀﾞ(ｵｵｱｻﾞ)", "日野市", "豊田（大字）"),
         tokyo("1910053", "ﾋﾉｼ", "ﾄﾖﾀﾞ(1-4ﾁｮｳﾒ)", "日野市", "豊田（１～４丁目）"),
         tokyo("1000301", "ﾄｼﾏﾑﾗ", "ﾄｼﾏﾑﾗｲﾁｴﾝ", "利島村", "利島村一円"),
+        // A building whose name ends in a number.
+        tokyo("1700013", "ﾄｼﾏｸ", "ﾋｶﾞｼｲｹﾌﾞｸﾛ(ﾂｷﾞﾉﾋﾞﾙｦﾉｿﾞｸ)", "豊島区", "東池袋（次のビルを除く）"),
+        tokyo("1706090", "ﾄｼﾏｸ", "ﾋｶﾞｼｲｹﾌﾞｸﾛﾐﾎﾝ60(ﾁｶｲ･ｶｲｿｳﾌﾒｲ)", "豊島区",
+              "東池袋見本６０（地階・階層不明）"),
+        tokyo("1706045", "ﾄｼﾏｸ", "ﾋｶﾞｼｲｹﾌﾞｸﾛﾐﾎﾝ60(45ｶｲ)", "豊島区", "東池袋見本６０（４５階）"),
+        ReadListLine("7260001", "ﾋﾛｼﾏｹﾝ", "ﾌﾁｭｳｼ", "ﾎﾝﾏﾁ", "広島県", "府中市", "本町"),
+        ReadListLine("7260002", "ﾋﾛｼﾏｹﾝ", "ﾌﾁｭｳｼ", "ｺｳｶﾞｼﾏﾁ", "広島県", "府中市", "高樫町"),
         ReadListLine("2310001", "ｶﾅｶﾞﾜｹﾝ", "ﾖｺﾊﾏｼﾅｶｸ", "ﾎﾝﾁｮｳ", "神奈川県", "横浜市中区", "本町"),
         ReadListLine("2310002", "ｶﾅｶﾞﾜｹﾝ", "ﾖｺﾊﾏｼﾅｶｸ", "ﾎﾝﾁｮｳﾄﾞｵﾘ", "神奈川県", "横浜市中区",
                      "本町通"),
@@ -88,16 +99,6 @@ inline std::vector<std::string> AddressSampleLines() {
         ReadListLine("7800870", "ｺｳﾁｹﾝ", "ｺｳﾁｼ", "ﾎﾝﾏﾁ", "高知県", "高知市", "本町"),
         ReadListLine("8528104", "ﾅｶﾞｻｷｹﾝ", "ﾅｶﾞｻｷｼ", "ﾓﾘﾏﾁ", "長崎県", "長崎市", "茂里町"),
         ReadListLine("6310001", "ﾅﾗｹﾝ", "ﾅﾗｼ", "ﾆﾉﾐﾔﾁｮｳ", "奈良県", "奈良市", "二之宮町"),
-        // Sub-areas whose names begin one another's, one ending in a numeral.
-        hokkaido("0986601", "ﾜｯｶﾅｲｼ", "ｿｳﾔﾑﾗ(ﾏｽﾎﾟﾛ)", "稚内市", "宗谷村（増幌）"),
-        hokkaido("0986602", "ﾜｯｶﾅｲｼ", "ｿｳﾔﾑﾗ(ﾏｽﾎﾟﾛﾊﾏ)", "稚内市", "宗谷村（増幌浜）"),
-        hokkaido("0986603", "ﾜｯｶﾅｲｼ", "ｿｳﾔﾑﾗ(ﾀﾞｲｻﾝ)", "稚内市", "宗谷村（大三）"),
-        hokkaido("0986604", "ﾜｯｶﾅｲｼ", "ｿｳﾔﾑﾗ(1-2ﾁｮｳﾒ)", "稚内市", "宗谷村（１～２丁目）"),
-        // A building whose name ends in a number.
-        tokyo("1700013", "ﾄｼﾏｸ", "ﾋｶﾞｼｲｹﾌﾞｸﾛ(ﾂｷﾞﾉﾋﾞﾙｦﾉｿﾞｸ)", "豊島区", "東池袋（次のビルを除く）"),
-        tokyo("1706090", "ﾄｼﾏｸ", "ﾋｶﾞｼｲｹﾌﾞｸﾛﾐﾎﾝ60(ﾁｶｲ･ｶｲｿｳﾌﾒｲ)", "豊島区",
-              "東池袋見本６０（地階・階層不明）"),
-        tokyo("1706045", "ﾄｼﾏｸ", "ﾋｶﾞｼｲｹﾌﾞｸﾛﾐﾎﾝ60(45ｶｲ)", "豊島区", "東池袋見本６０（４５階）"),
     };
 }
 
