@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,21 @@ double TimeFreshProcess(const char* program, char* const argv[],
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took.count() : -1.0;
+}
+
+double TimeFreshRun(std::vector<std::string> words, const std::filesystem::path& input) {
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const double seconds = TimeFreshProcess(words[0].c_str(), argv.data(), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    return seconds;
 }
 
 void InitializeInterleaved(int argc, char** argv) {

@@ -34,6 +34,10 @@ std::filesystem::path MakeCompanionFolder(const std::string& prefix, const std::
 double TimeFreshProcess(const char* program, char* const argv[],
                         const posix_spawn_file_actions_t* actions = nullptr);
 
+// TimeFreshProcess for a command line (its first word the program), its
+// standard input read from `input`, its output thrown away.
+double TimeFreshRun(std::vector<std::string> words, const std::filesystem::path& input);
+
 // Initializes Google Benchmark with the repetitions of all benchmarks taking
 // turns, so that a slow spell of the machine does not fall on one alone.
 void InitializeInterleaved(int argc, char** argv);

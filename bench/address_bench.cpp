@@ -21,9 +21,6 @@
 // FinderBuild and FindInProcess are the finder's start and one find in a
 // running process, for reference.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -185,30 +182,13 @@ class BenchFolder {
 
 BenchFolder* folder = nullptr;
 
-// Runs the words with standard input from `input`, its output thrown away;
-// the seconds from spawn to exit.
-double TimedRun(std::vector<std::string> words, const fs::path& input) {
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const double seconds = bench_support::TimeFreshProcess(words[0].c_str(), argv.data(), &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    return seconds;
-}
-
 void FindManyAddresses(benchmark::State& state) {
     // Status 1 is an answer too: some addresses stay candidates. The shell
     // that tells the two apart costs a millisecond of the run.
     const std::vector<std::string> find = {"/bin/sh", "-c", "\"$0\" --find -q; test $? -le 1",
                                            folder->Program().string()};
     for (auto _ : state) {
-        const double seconds = TimedRun(find, folder->Addresses());
+        const double seconds = bench_support::TimeFreshRun(find, folder->Addresses());
         if (seconds < 0) {
             state.SkipWithError("nupika-lookup --find failed");
             return;
@@ -217,9 +197,10 @@ void FindManyAddresses(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kManyAddresses);
     const fs::path report = folder->Program().parent_path() / "peak_kib";
-    TimedRun({"/bin/sh", "-c", "/usr/bin/time -f %M -o \"$1\" \"$0\" --find -q; true",
-              folder->Program().string(), report.string()},
-             folder->Addresses());
+    bench_support::TimeFreshRun(
+        {"/bin/sh", "-c", "/usr/bin/time -f %M -o \"$1\" \"$0\" --find -q; true",
+         folder->Program().string(), report.string()},
+        folder->Addresses());
     // GNU time writes its note of the status 1 before the figure.
     long kib = 0;
     std::ifstream lines(report);

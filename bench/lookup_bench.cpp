@@ -15,9 +15,6 @@
 // list in every run when Japan Post's is at hand. The companion promises both
 // within 5 times a run that splits.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -107,19 +104,9 @@ std::vector<std::string> Words(const std::vector<std::string>& args, const std::
 
 // Runs the words once with standard input from `input` (or /dev/null) and
 // their output thrown away; returns the seconds from spawn to exit.
-double TimedWords(std::vector<std::string> words, const fs::path& input) {
-    std::vector<char*> argv;
-    for (auto& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
-                                     input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const double seconds = bench_support::TimeFreshProcess(words[0].c_str(), argv.data(), &actions);
-    posix_spawn_file_actions_destroy(&actions);
+double TimedWords(const std::vector<std::string>& words, const fs::path& input) {
+    const double seconds =
+        bench_support::TimeFreshRun(words, input.empty() ? fs::path("/dev/null") : input);
     if (seconds < 0) {
         std::fprintf(stderr, "%s did not end with status 0\n", words[0].c_str());
         std::exit(1);

@@ -36,6 +36,18 @@ class CompanionProcess : public testing::Test {
                         ListLine("4520961", "愛知県", "清須市", "春日明河原")});
     }
 
+    // Sends the stop signal: the companion ends in time, as the signal ends
+    // a process, for the shell to see; its cache goes with it.
+    void StopAndExpectItsEnd(Companion& companion, int signal) const {
+        ASSERT_EQ(::kill(companion.Pid(), signal), 0);
+        const auto status = companion.Wait(testing_support::kEndAfterSignalWithin);
+        ASSERT_TRUE(status.has_value()) << strsignal(signal) << ": still running after "
+                                        << testing_support::kEndAfterSignalWithin.count() << " ms";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal)
+            << strsignal(signal) << ": wait status " << *status;
+        EXPECT_FALSE(fs::exists(run_.Cache())) << strsignal(signal);
+    }
+
     RunFolder run_;
 };
 
@@ -60,14 +72,7 @@ TEST_F(CompanionProcess, AStopSignalEndsTheWaitForInputAndTheCacheGoes) {
         // Answered; the input stays open.
         companion.ReadLines(1, 2s);
         ASSERT_TRUE(fs::exists(run_.Cache()));
-        ASSERT_EQ(::kill(companion.Pid(), signal), 0);
-        const auto status = companion.Wait(testing_support::kEndAfterSignalWithin);
-        ASSERT_TRUE(status.has_value()) << strsignal(signal) << ": still running after "
-                                        << testing_support::kEndAfterSignalWithin.count() << " ms";
-        // Ended as the signal ends a process, for the shell to see.
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal)
-            << strsignal(signal) << ": wait status " << *status;
-        EXPECT_FALSE(fs::exists(run_.Cache())) << strsignal(signal);
+        ASSERT_NO_FATAL_FAILURE(StopAndExpectItsEnd(companion, signal));
     }
 }
 
@@ -122,13 +127,7 @@ TEST_F(CompanionProcess, AStopSignalEndsARunBlockedOnAFullPipe) {
         std::this_thread::sleep_for(1s);
         ASSERT_FALSE(companion.Wait(0ms).has_value()) << companion.Errors();
         ASSERT_TRUE(fs::exists(run_.Cache()));
-        ASSERT_EQ(::kill(companion.Pid(), signal), 0);
-        const auto status = companion.Wait(testing_support::kEndAfterSignalWithin);
-        ASSERT_TRUE(status.has_value()) << strsignal(signal) << ": still running after "
-                                        << testing_support::kEndAfterSignalWithin.count() << " ms";
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal)
-            << strsignal(signal) << ": wait status " << *status;
-        EXPECT_FALSE(fs::exists(run_.Cache())) << strsignal(signal);
+        ASSERT_NO_FATAL_FAILURE(StopAndExpectItsEnd(companion, signal));
     }
 }
 

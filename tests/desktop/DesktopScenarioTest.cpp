@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Desktop.h"
+#include "DesktopSuite.h"
 #include "ScreenReader.h"
 #include "support/AddressSample.h"
 #include "support/TestSupport.h"
@@ -107,11 +108,7 @@ class ProgramFolder {
         desktop::Environment env = base != nullptr ? *base : desktop.Env();
         const std::string bin = (root_ / "bin").string();
         env.Set("PATH", onlyOwnPath ? bin : bin + ":" + env.Get("PATH"));
-        // What the system's libraries leak on a real desktop is not ours; a
-        // leak of ours still ends the run with a report.
-        const std::string leakOptions = env.Get("LSAN_OPTIONS");
-        env.Set("LSAN_OPTIONS", (leakOptions.empty() ? "" : leakOptions + ":") +
-                                    "suppressions=" NUPIKA_LSAN_SUPPRESSIONS);
+        desktop::SuppressSystemLeaks(env);
         for (const auto& [name, value] : extraEnv_) {
             env.Set(name, value);
         }
@@ -135,27 +132,8 @@ std::string FiveLines() {
     return "<html>\n<head>\n<title>" + A("最新版") + "</title>\n</head>\n<body>\n";
 }
 
-class DesktopScenario : public ::testing::Test {
+class DesktopScenario : public desktop::DesktopSuite {
   protected:
-    static void SetUpTestSuite() {
-        try {
-            logs_ = std::make_unique<testing_support::TempFolder>("nupika-xlogs");
-            desktop_ = std::make_unique<Desktop>(logs_->Path());
-        } catch (const std::exception& e) {
-            failure_ = e.what();
-            if (logs_) {
-                logs_->Keep();  // the failure names its logs
-            }
-        }
-    }
-    static void TearDownTestSuite() {
-        desktop_.reset();
-        logs_.reset();
-    }
-    void SetUp() override { ASSERT_NE(desktop_, nullptr) << failure_; }
-
-    const Desktop& D() const { return *desktop_; }
-
     // A copy of the program started on the desktop, with its main window.
     struct Started {
         std::unique_ptr<Process> program;
@@ -227,15 +205,8 @@ class DesktopScenario : public ::testing::Test {
         const auto status = program.WaitForExit(60s);
         ASSERT_TRUE(status.has_value()) << "the program did not end";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
-        const std::string log = testing_support::ReadFile(folder.Log());
-        EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
-        EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+        desktop::ExpectNoSanitizerReport(testing_support::ReadFile(folder.Log()));
     }
-
-  private:
-    static inline std::unique_ptr<Desktop> desktop_;
-    static inline std::unique_ptr<testing_support::TempFolder> logs_;
-    static inline std::string failure_;
 };
 
 TEST_F(DesktopScenario, ArrowKeysSwitchModesAndTheFocusGoesWhereTheModeWantsIt) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Desktop.h"
+#include "DesktopSuite.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -66,27 +67,8 @@ class TwoCopiesFolder {
     testing_support::TempFolder root_{"nupika-two"};
 };
 
-class TwoCopiesScenario : public ::testing::Test {
+class TwoCopiesScenario : public desktop::DesktopSuite {
   protected:
-    static void SetUpTestSuite() {
-        try {
-            logs_ = std::make_unique<testing_support::TempFolder>("nupika-xlogs");
-            desktop_ = std::make_unique<Desktop>(logs_->Path());
-        } catch (const std::exception& e) {
-            failure_ = e.what();
-            if (logs_) {
-                logs_->Keep();
-            }
-        }
-    }
-    static void TearDownTestSuite() {
-        desktop_.reset();
-        logs_.reset();
-    }
-    void SetUp() override { ASSERT_NE(desktop_, nullptr) << failure_; }
-
-    const Desktop& D() const { return *desktop_; }
-
     // A copy started in the folder, with its main window once it is there
     // (empty when it did not come).
     struct Copy {
@@ -95,9 +77,7 @@ class TwoCopiesScenario : public ::testing::Test {
         fs::path log;
     };
     Copy Start(const TwoCopiesFolder& folder, desktop::Environment env) {
-        const std::string leakOptions = env.Get("LSAN_OPTIONS");
-        env.Set("LSAN_OPTIONS", (leakOptions.empty() ? "" : leakOptions + ":") +
-                                    "suppressions=" NUPIKA_LSAN_SUPPRESSIONS);
+        desktop::SuppressSystemLeaks(env);
         Copy copy;
         copy.log = folder.Log(++started_);
         copy.program =
@@ -143,15 +123,10 @@ class TwoCopiesScenario : public ::testing::Test {
         const auto status = copy.program->WaitForExit(60s);
         ASSERT_TRUE(status.has_value()) << "the copy did not end";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
-        const std::string log = ReadFile(copy.log);
-        EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
-        EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+        desktop::ExpectNoSanitizerReport(ReadFile(copy.log));
     }
 
   private:
-    static inline std::unique_ptr<Desktop> desktop_;
-    static inline std::unique_ptr<testing_support::TempFolder> logs_;
-    static inline std::string failure_;
     int started_ = 0;
 };
 
