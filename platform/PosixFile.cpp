@@ -108,15 +108,14 @@ int ReadWholeFile(int fd, std::string& bytes, std::size_t limit) {
     if (static_cast<std::uintmax_t>(st.st_size) > limit) {
         return EFBIG;
     }
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    // A byte more than the file holds: the read that meets its end needs no
+    // room of its own, so the bytes are not moved to a larger buffer (each
+    // new page of which is a fault) to learn that nothing follows.
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size()) {
-            if (bytes.size() >= limit) {
-                bytes = std::string();
-                return EFBIG;
-            }
-            bytes.resize(bytes.size() + 4096);  // the file may have grown meanwhile
+            bytes.resize(bytes.size() + 4096);  // the file has grown meanwhile
         }
         const ssize_t got = ReadAt(fd, bytes.data() + done, bytes.size() - done, done);
         if (got < 0) {
@@ -126,6 +125,10 @@ int ReadWholeFile(int fd, std::string& bytes, std::size_t limit) {
             break;
         }
         done += static_cast<std::size_t>(got);
+        if (done >= limit) {
+            bytes = std::string();
+            return EFBIG;
+        }
     }
     bytes.resize(done);
     return 0;
