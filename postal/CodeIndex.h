@@ -18,8 +18,8 @@
 class CodeIndex {
   public:
     // Reads the store's index and every cache file it names (from the cache
-    // folder or the store's memory), once, and keeps the store's offices.
-    // Call it after the split.
+    // folder or the store's memory), once, and answers with the store's
+    // offices. Call it after the split; the store must outlive it.
     explicit CodeIndex(const SearchProgram& store);
     ~CodeIndex();
     CodeIndex(const CodeIndex&) = delete;
@@ -80,8 +80,9 @@ class CodeIndex {
     std::string_view Text(Span span) const;
     Code Key(const Hit& hit) const { return {hit.head, Text(hit.code)}; }
 
-    // The store's offices.
-    OfficeList offices_;
+    // The store's offices, read when the store was made: the store outlives
+    // its index.
+    const OfficeList& offices_;
     std::vector<Line> lines_;
     // Every lowest and highest code of the index, in order, once each. Between
     // two neighbours, and at each, the same lines hold every code; their lines

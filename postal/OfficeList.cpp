@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <numeric>
 #include <string>
 
 #include "platform/Exceptions.h"
@@ -31,10 +30,12 @@ std::u16string Number(std::uint64_t n) {
                            u"替えてください");
 }
 
+}  // namespace
+
 // One line of the offices' list, cut into the fields the lookup reads, each in
 // its ANSI form: on its bytes where the fields used round trip unchanged, else
 // decoded, split as UTF-16 text and each field encoded again.
-class OfficeLineFields {
+class OfficeList::LineFields {
   public:
     void FromAnsi(std::string_view line) {
         ansi_.SetCommaText(line, kOfficeFieldsUsed);
@@ -73,7 +74,28 @@ class OfficeLineFields {
     TStringList wide_;
 };
 
+namespace {
+
+// The first eight bytes of a code (zeros after a shorter one) as a number
+// that orders as the bytes do; codes of one head are told apart by their
+// whole text.
+std::uint64_t Head(std::string_view code) {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        head = head << 8U | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0U);
+    }
+    return head;
+}
+
 }  // namespace
+
+void OfficeList::Cut(std::uint32_t line, LineFields& fields) const {
+    if (ansiLines_.empty()) {
+        fields.FromWide(lines_.Strings(static_cast<int>(line)));
+    } else {
+        fields.FromAnsi(ansiLines_[line]);
+    }
+}
 
 void OfficeList::Load(const std::string& appPath) {
     *this = OfficeList();
@@ -82,52 +104,61 @@ void OfficeList::Load(const std::string& appPath) {
     if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         return;  // no offices' list: the lookups answer as without one
     }
-    TStringList lines;
-    lines.LoadWholeFile(path, Unmarked::Utf8OrAnsi);
     OfficeList loaded;
-    OfficeLineFields fields;
-    std::uint64_t number = 0;
+    loaded.lines_.LoadWholeFile(path, Unmarked::Utf8OrAnsi);
+    LineFields fields;
     const auto take = [&] {
-        fields.Check(++number);
-        loaded.offices_.push_back({AnsiString(fields.Field(kOfficeCode)),
-                                   AnsiString(fields.Field(kOfficeName)), fields.Address()});
+        const auto line = static_cast<std::uint32_t>(loaded.byCode_.size());
+        fields.Check(std::uint64_t{line} + 1);
+        loaded.byCode_.push_back({Head(fields.Field(kOfficeCode)), line});
     };
-    const bool walked = lines.ForEachAnsiLine([&](std::string_view line) {
+    // The lines stay where the held file has them: nothing below changes the
+    // list, so they live as long as it does.
+    const bool walked = loaded.lines_.ForEachAnsiLine([&](std::string_view line) {
+        loaded.ansiLines_.push_back(line);
         fields.FromAnsi(line);
         take();
     });
-    for (int i = 0; !walked && i < lines.Count(); ++i) {
-        fields.FromWide(lines.Strings(i));
+    for (int i = 0; !walked && i < loaded.lines_.Count(); ++i) {
+        fields.FromWide(loaded.lines_.Strings(i));
         take();
     }
-    loaded.byCode_.resize(loaded.offices_.size());
-    std::iota(loaded.byCode_.begin(), loaded.byCode_.end(), std::size_t{0});
     std::stable_sort(loaded.byCode_.begin(), loaded.byCode_.end(),
-                     [&offices = loaded.offices_](std::size_t a, std::size_t b) {
-                         return offices[a].code < offices[b].code;
-                     });
+                     [](const Entry& a, const Entry& b) { return a.head < b.head; });
     *this = std::move(loaded);
 }
 
 AnsiString OfficeList::Lines(std::string_view code) const {
     static const AnsiString separator = Ansi(u"　");
-    struct ByCode {
-        const std::vector<Office>& offices;
-        bool operator()(std::size_t a, std::string_view b) const { return offices[a].code < b; }
-        bool operator()(std::string_view a, std::size_t b) const { return a < offices[b].code; }
+    struct ByHead {
+        bool operator()(const Entry& a, std::uint64_t b) const { return a.head < b; }
+        bool operator()(std::uint64_t a, const Entry& b) const { return a < b.head; }
     };
     const auto [first, last] =
-        std::equal_range(byCode_.begin(), byCode_.end(), code, ByCode{offices_});
+        std::equal_range(byCode_.begin(), byCode_.end(), Head(code), ByHead{});
     AnsiString lines;
+    LineFields fields;
     for (auto at = first; at != last; ++at) {
-        const Office& office = offices_[*at];
+        Cut(at->line, fields);
+        if (fields.Field(kOfficeCode) != code) {
+            continue;
+        }
         // Every line holds its full-width space: none is empty.
         if (!lines.empty()) {
             lines += "\r\n";
         }
-        lines += office.address;
+        lines += fields.Address();
         lines += separator;
-        lines += office.name;
+        lines += fields.Field(kOfficeName);
     }
     return lines;
+}
+
+void OfficeList::ForEach(
+    const std::function<void(std::string_view, std::string_view, std::string_view)>& visit) const {
+    LineFields fields;
+    for (std::uint32_t line = 0; line < byCode_.size(); ++line) {
+        Cut(line, fields);
+        visit(fields.Field(kOfficeCode), fields.Field(kOfficeName), fields.Address());
+    }
 }
