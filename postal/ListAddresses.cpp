@@ -70,10 +70,10 @@ class ListAddresses::Reader {
     }
 
     void TakeWide(std::u16string_view item) {
-        ++line_;
         if (item.size() > kLongestLine) {
-            TooLong();
+            TooLong();  // counts the line itself, as it does for the walk's
         }
+        ++line_;
         wide_.SetCommaText(item, kFieldsRead);
         if (wide_.Count() < kFieldsRead) {
             Short([&] { (void)wide_.Strings(wide_.Count()); });

@@ -408,4 +408,21 @@ TEST_F(ListForms, ALineShortOfFieldsIsAnErrorNamingItsLine) {
     }
 }
 
+TEST_F(ListForms, ALineTooLongIsAnErrorNamingItsLine) {
+    std::vector<std::string> lines = SplitLines();
+    lines.insert(lines.begin() + 1, std::string(20000, 'x'));
+    const auto expectNamesLine2 = [](const TStringList& list) {
+        try {
+            AddressFinder finder(list);
+            FAIL() << "no error";
+        } catch (const EStringListError& e) {
+            EXPECT_NE(e.Message().find(u"KEN_ALL.CSV の 2 行目：行が長すぎます"),
+                      std::u16string::npos)
+                << WideToUtf8(e.Message());
+        }
+    };
+    expectNamesLine2(Loaded(Bytes(lines, "\r\n", true)));  // walked on its bytes
+    expectNamesLine2(ListOf(lines));                       // as decoded items
+}
+
 }  // namespace
