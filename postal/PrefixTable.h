@@ -22,7 +22,6 @@ class PrefixTable {
                          static_cast<std::uint32_t>(head.size() + key.size()), value});
         pool_ += head;
         pool_ += key;
-        sealed_ = false;
     }
 
     // Sorts the keys; done before the first search.
@@ -37,7 +36,6 @@ class PrefixTable {
                                     return a.value == b.value && View(a) == View(b);
                                 }),
                     keys_.end());
-        sealed_ = true;
     }
 
     // The keys that begin with some text: where a search may start.
@@ -97,8 +95,6 @@ class PrefixTable {
         }
     }
 
-    bool Sealed() const { return sealed_; }
-
   private:
     // Narrows a range of keys sharing `depth` characters to those whose next
     // character is c (keys of exactly `depth` characters drop out).
@@ -129,5 +125,4 @@ class PrefixTable {
 
     std::u16string pool_;
     std::vector<Key> keys_;
-    bool sealed_ = true;
 };

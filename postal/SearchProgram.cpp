@@ -102,12 +102,10 @@ class ListLineFields {
                 record_ += replaced;
             }
             if (records.TryAddAnsi(record_)) {
-                recordAsBytes_ = true;
                 return;
             }
             FromWide(AnsiToWide(line_));
         }
-        recordAsBytes_ = false;
         std::u16string wideTown = wide_.Strings(kListTown);
         ReplaceAll(wideTown, kUnlisted, kUnregistered);
         wideRecord_ = wide_.Strings(kListCode);
@@ -118,21 +116,11 @@ class ListLineFields {
         records.Add(wideRecord_);
     }
 
-    // The last record added, as its prefecture file holds it: a record kept
-    // as text is saved in its code page 932 form.
-    std::string_view SavedRecord() {
-        if (!recordAsBytes_) {
-            WideToAnsiInto(wideRecord_, record_);
-        }
-        return record_;
-    }
-
   private:
     std::string_view line_;
     AnsiFieldList ansi_;
     TStringList wide_;
     bool ownBytes_ = false;
-    bool recordAsBytes_ = false;
     AnsiString record_;
     std::u16string wideRecord_;
 };
