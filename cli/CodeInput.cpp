@@ -10,10 +10,6 @@ namespace {
 constexpr char16_t kReplacement = u'\uFFFD';
 constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
 
-std::u16string Decode(std::string_view bytes, TextCoding coding) {
-    return coding == TextCoding::Utf8 ? Utf8ToWide(bytes) : AnsiToWide(bytes);
-}
-
 std::size_t Count(std::u16string_view text, char16_t c) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
 }
@@ -63,13 +59,17 @@ std::u16string_view Unquoted(std::u16string_view text) {
 
 }  // namespace
 
+std::u16string DecodeLossy(std::string_view bytes, TextCoding coding) {
+    return coding == TextCoding::Utf8 ? Utf8ToWide(bytes) : AnsiToWide(bytes);
+}
+
 std::optional<std::u16string> DecodeInputLine(std::string_view bytes, TextCoding coding) {
     // ASCII reads the same in both codings, and has nothing to check.
     if (std::all_of(bytes.begin(), bytes.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         return std::u16string(bytes.begin(), bytes.end());
     }
-    std::u16string text = Decode(bytes, coding);
+    std::u16string text = DecodeLossy(bytes, coding);
     // Decoding turns what it cannot read into U+FFFD. Code page 932 holds no
     // U+FFFD of its own; in UTF-8 each written one is three bytes of the line.
     const std::size_t written = coding == TextCoding::Utf8 ? Count(bytes, kUtf8Replacement) : 0;

@@ -13,6 +13,9 @@ enum class TextCoding { Utf8, Cp932 };
 // not valid in the coding: such a line is reported, never passed on.
 std::optional<std::u16string> DecodeInputLine(std::string_view bytes, TextCoding coding);
 
+// The line as UTF-16 whatever it holds: what cannot be read is U+FFFD.
+std::u16string DecodeLossy(std::string_view bytes, TextCoding coding);
+
 // The code that a line or argument stands for: a code as NormalizeCode reads
 // one, also between double quotes, as CSV files and Japan Post's own list
 // write a cell ("452-0961", "4520961").

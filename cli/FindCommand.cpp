@@ -86,7 +86,7 @@ class FindRun : public LineTaker {
             Problem(number, fromArguments)
                 << (coding == TextCoding::Utf8 ? "UTF-8" : "CP932")
                 << " として読めないバイトがあります: " << PrintableLine(bytes, coding) << '\n';
-            Write(Utf8Or932(bytes, coding), FindAnswer());
+            Write(DecodeLossy(bytes, coding), FindAnswer());
             return true;
         }
         if (text->find(u'\0') != std::u16string::npos) {
@@ -109,17 +109,12 @@ class FindRun : public LineTaker {
                      int number) override {
         Problem(number, false) << TooLongLine(start, leftOut, coding)
                                << "長すぎる行は住所として読みません\n";
-        Write(Utf8Or932(start, coding), FindAnswer());
+        Write(DecodeLossy(start, coding), FindAnswer());
     }
 
     bool AllFound() const { return allFound_; }
 
   private:
-    // A line as decoded, whatever it holds: what cannot be read as U+FFFD.
-    static std::u16string Utf8Or932(std::string_view bytes, TextCoding coding) {
-        return coding == TextCoding::Utf8 ? Utf8ToWide(bytes) : AnsiToWide(bytes);
-    }
-
     std::ostream& Problem(int number, bool fromArguments) {
         allFound_ = false;
         return Report(streams_.err) << Where(number, fromArguments) << ": ";

@@ -317,10 +317,8 @@ class CodeRun : public LineTaker {
 int LookUpCodes(SearchProgram& store, const ErrorStreamPresenter& presenter, const Options& options,
                 LookupStreams& streams) {
     CodeRun run(store, presenter, options.coding, streams);
-    std::vector<std::string> operands = options.operands;
-    if (operands.empty()) {
-        operands.emplace_back(kStandardInput);
-    }
+    // With no operand at all, standard input alone: nothing to prepare.
+    const std::vector<std::string>& operands = options.operands;
     const bool arguments = std::any_of(operands.begin(), operands.end(),
                                        [](const std::string& op) { return op != kStandardInput; });
     if (arguments && !run.Prepare(operands)) {
