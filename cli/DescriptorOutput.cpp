@@ -1,8 +1,6 @@
 #include "DescriptorOutput.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/PosixFile.h"
 
 namespace {
 
@@ -11,8 +9,7 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 }  // namespace
 
-DescriptorOutput::DescriptorOutput(int fd, std::function<bool()> stopped)
-    : fd_(fd), stopped_(std::move(stopped)), buffer_(kBufferSize) {
+DescriptorOutput::DescriptorOutput(int fd) : fd_(fd), buffer_(kBufferSize) {
     setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
@@ -21,15 +18,8 @@ DescriptorOutput::~DescriptorOutput() {
 }
 
 bool DescriptorOutput::Drain() {
-    const char* p = pbase();
-    const char* const end = pptr();
-    while (!failed_ && p < end) {
-        const ssize_t put = ::write(fd_, p, static_cast<std::size_t>(end - p));
-        if (put >= 0) {
-            p += put;
-        } else if (errno != EINTR || stopped_()) {
-            failed_ = true;
-        }
+    if (!failed_ && WriteAll(fd_, {pbase(), static_cast<std::size_t>(pptr() - pbase())}) != 0) {
+        failed_ = true;
     }
     setp(buffer_.data(), buffer_.data() + buffer_.size());
     return !failed_;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <streambuf>
 #include <vector>
 
@@ -8,10 +7,10 @@
 // writes end on a stop signal. The standard streams write again whatever
 // interrupts them, so a run blocked on a full pipe (a reader that reads no
 // more) would never see Ctrl+C or SIGTERM; here an interrupted write gives up
-// once `stopped` says so, and the stream goes bad, which ends the run.
+// once a stop has been asked, and the stream goes bad, which ends the run.
 class DescriptorOutput : public std::streambuf {
   public:
-    DescriptorOutput(int fd, std::function<bool()> stopped);
+    explicit DescriptorOutput(int fd);
     ~DescriptorOutput() override;
     DescriptorOutput(const DescriptorOutput&) = delete;
     DescriptorOutput& operator=(const DescriptorOutput&) = delete;
@@ -25,7 +24,6 @@ class DescriptorOutput : public std::streambuf {
     bool Drain();
 
     int fd_;
-    std::function<bool()> stopped_;
     std::vector<char> buffer_;
     bool failed_ = false;
 };

@@ -14,7 +14,7 @@
 namespace {
 
 int Run(int argc, char** argv, const StopSignals& stopSignals) {
-    DescriptorOutput outputBuffer(STDOUT_FILENO, StopSignals::Asked);
+    DescriptorOutput outputBuffer(STDOUT_FILENO);
     std::ostream output(&outputBuffer);
     // Before each wait for more input, the answers so far go out: a script
     // that writes a code and waits for its answer gets it.

@@ -11,9 +11,6 @@
 
 #include "StopSignals.h"
 
-namespace {
-
-// Writes all bytes; returns 0 or the errno that stopped it.
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t put = ::write(fd, bytes.data(), bytes.size());
@@ -27,6 +24,8 @@ int WriteAll(int fd, std::string_view bytes) {
     }
     return 0;
 }
+
+namespace {
 
 // Whether the file at `path` could be opened for writing as it stands, without
 // creating or truncating it: 0 when it could or does not exist, else the errno

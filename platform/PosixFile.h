@@ -53,6 +53,10 @@ int OpenRegularFile(const std::string& path, FileDescriptor& fd, struct stat* st
 // the same size, not written to since (by its modification time).
 bool SameFileAsBefore(int fd, const struct stat& before);
 
+// Writes all bytes; returns 0 or the errno that stopped it. A write that a
+// signal interrupts is made again unless a stop was asked.
+int WriteAll(int fd, std::string_view bytes);
+
 // Reads up to `length` bytes at `offset`; returns the count (0 at the end) or
 // -1. A read that a signal interrupts is made again unless a stop was asked.
 ssize_t ReadAt(int fd, char* into, std::size_t length, std::size_t offset);
