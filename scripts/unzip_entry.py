@@ -52,14 +52,19 @@ def unpack(path, folder, names):
             refuse(too_large(path, name))
         target = os.path.join(folder, name)
         with archive.open(info) as entry, open(target, "xb") as out:
-            written = 0
-            while chunk := entry.read(CHUNK):
-                written += len(chunk)
-                if written > LARGEST_ENTRY:
-                    out.close()
-                    os.remove(target)
-                    refuse(too_large(path, name))
-                out.write(chunk)
+            try:
+                written = 0
+                while chunk := entry.read(CHUNK):
+                    written += len(chunk)
+                    if written > LARGEST_ENTRY:
+                        refuse(too_large(path, name))
+                    out.write(chunk)
+            except BaseException:
+                # Whatever stopped it (a bad CRC, a lying size, a full disk),
+                # the file begun here goes: nothing half unpacked stays.
+                out.close()
+                os.remove(target)
+                raise
     # A zip's time has no zone: it is local time, as unpackers take it.
     stamp = time.mktime(info.date_time + (0, 0, -1))
     os.utime(target, (stamp, stamp))

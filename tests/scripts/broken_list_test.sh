@@ -153,6 +153,14 @@ echo "== nothing installed yet: nothing is written"
 refused_by install_sh
 refused_by run_sh
 
+echo "== the unpacker alone: a damaged entry leaves nothing in its folder"
+mkdir "$scratch/unpacked"
+status=0
+python3 "$source_dir/scripts/unzip_entry.py" "$lists/damaged.zip" "$scratch/unpacked" KEN_ALL.CSV \
+    >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "a damaged entry was unpacked with status $status, not 2"
+[ -z "$(ls -A "$scratch/unpacked")" ] || fail "a damaged entry left $(ls -A "$scratch/unpacked")"
+
 echo "== a zip whose names climb out: only its list is unpacked"
 echo outside >"$lists/outside.txt"
 zip_of "$lists/climbing.zip" "../../climbed.txt=$lists/outside.txt" \
