@@ -1,6 +1,7 @@
 #include "PosixFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "StopSignals.h"
 
@@ -97,7 +101,13 @@ ssize_t ReadAt(int fd, char* into, std::size_t length, std::size_t offset) {
     }
 }
 
-int ReadWholeFile(int fd, std::string& bytes, std::size_t limit) {
+namespace {
+
+// 2 MiB, the size of a huge page on the machines we run on.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+template <class Bytes>
+int ReadWhole(int fd, Bytes& bytes, std::size_t limit) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return errno;
@@ -125,12 +135,67 @@ int ReadWholeFile(int fd, std::string& bytes, std::size_t limit) {
         }
         done += static_cast<std::size_t>(got);
         if (done >= limit) {
-            bytes = std::string();
+            bytes.resize(0);
             return EFBIG;
         }
     }
     bytes.resize(done);
     return 0;
+}
+
+// HeldBytes to ReadWhole, as a string is.
+struct HeldBytesAsString {
+    HeldBytes& held;
+    std::size_t size() const { return held.Size(); }
+    void resize(std::size_t size) { held.Resize(size); }
+    char* data() { return held.Data(); }
+};
+
+}  // namespace
+
+int ReadWholeFile(int fd, std::string& bytes, std::size_t limit) {
+    const int error = ReadWhole(fd, bytes, limit);
+    if (error == EFBIG) {
+        bytes = std::string();  // nothing held
+    }
+    return error;
+}
+
+int ReadWholeFile(int fd, HeldBytes& bytes, std::size_t limit) {
+    HeldBytesAsString asString{bytes};
+    return ReadWhole(fd, asString, limit);
+}
+
+HeldBytes::~HeldBytes() {
+    std::free(data_);
+}
+
+void HeldBytes::Resize(std::size_t size) {
+    if (size > capacity_) {
+        std::size_t capacity = std::max(size, capacity_ * 2);
+        void* room = nullptr;
+        if (capacity >= kHugePage) {
+            // Whole pages, not whole huge pages: the last one would hold
+            // more of nothing than the faults it spares are worth.
+            capacity = (capacity + 4095) / 4096 * 4096;
+            room = std::aligned_alloc(kHugePage, capacity);
+            if (room != nullptr) {
+                ::madvise(room, capacity, MADV_HUGEPAGE);  // a wish: without it, small pages
+            }
+        } else {
+            room = std::malloc(capacity);
+        }
+        if (room == nullptr) {
+            throw std::bad_alloc();
+        }
+        if (size_ != 0) {
+            std::memcpy(room, data_, size_);
+        }
+        std::free(data_);
+        data_ = static_cast<char*>(room);
+        capacity_ = capacity;
+    }
+    size_ = size;
 }
 
 int ReadInChunks(int fd, std::size_t limit, std::size_t& size,

@@ -65,6 +65,33 @@ ssize_t ReadAt(int fd, char* into, std::size_t length, std::size_t offset);
 // meanwhile; EFBIG, with nothing held, for a file of more than `limit` bytes.
 int ReadWholeFile(int fd, std::string& bytes, std::size_t limit = SIZE_MAX);
 
+// Bytes read whole and held for long. Megabytes of them lie in memory that
+// the kernel may back with huge pages: a fault for 2 MiB rather than one for
+// each 4 KiB page, which is most of what holding a list costs a fresh process.
+class HeldBytes {
+  public:
+    HeldBytes() = default;
+    ~HeldBytes();
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+
+    std::string_view View() const { return {data_, size_}; }
+
+    // Room for `size` bytes, the first ones kept; their count becomes `size`.
+    // Throws std::bad_alloc when there is no such room.
+    void Resize(std::size_t size);
+    char* Data() { return data_; }
+    std::size_t Size() const { return size_; }
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// ReadWholeFile into held bytes.
+int ReadWholeFile(int fd, HeldBytes& bytes, std::size_t limit = SIZE_MAX);
+
 // Reads a file from its start a chunk at a time without keeping it, up to
 // `limit` bytes or its end, whichever comes first, and calls `chunk` (when
 // given) with each piece; `size` is what was read.

@@ -391,15 +391,19 @@ void TStringList::LoadFromPath(const std::string& path, std::u16string_view file
     FileDescriptor fd(-1);
     struct stat st {};
     LoadedFile file;
-    auto bytes = std::make_shared<std::string>();
+    std::shared_ptr<HeldBytes> held;
     int error = OpenRegularFile(path, fd, &st);
     if (error == 0 && static_cast<std::uintmax_t>(st.st_size) > kLargestLoadedFile) {
         error = EFBIG;
     }
     try {
         if (error == 0) {
-            error = whole ? ReadWholeFile(fd.get(), *bytes, kLargestLoadedFile)
-                          : ReadForLoad(fd.get(), unmarked, file);
+            if (whole) {
+                held = std::make_shared<HeldBytes>();
+                error = ReadWholeFile(fd.get(), *held, kLargestLoadedFile);
+            } else {
+                error = ReadForLoad(fd.get(), unmarked, file);
+            }
         }
     } catch (const std::bad_alloc&) {
         error = ENOMEM;  // a size that the file gave, too large to hold
@@ -408,8 +412,8 @@ void TStringList::LoadFromPath(const std::string& path, std::u16string_view file
         ThrowLoadError(fileName, error);
     }
     if (whole) {
-        const std::string_view text = *bytes;
-        LoadHeld(std::move(bytes), text, unmarked);
+        const std::string_view text = held->View();
+        LoadHeld(std::move(held), text, unmarked);
         return;
     }
     const TextEncoding encoding = file.encoding;

@@ -89,11 +89,11 @@ std::uint64_t Head(std::string_view code) {
 
 }  // namespace
 
-void OfficeList::Cut(std::uint32_t line, LineFields& fields) const {
-    if (ansiLines_.empty()) {
-        fields.FromWide(lines_.Strings(static_cast<int>(line)));
+void OfficeList::Cut(const Entry& entry, LineFields& fields) const {
+    if (walked_) {
+        fields.FromAnsi({entry.bytes, entry.size});
     } else {
-        fields.FromAnsi(ansiLines_[line]);
+        fields.FromWide(lines_.Strings(static_cast<int>(entry.line)));
     }
 }
 
@@ -106,25 +106,30 @@ void OfficeList::Load(const std::string& appPath) {
     }
     OfficeList loaded;
     loaded.lines_.LoadWholeFile(path, Unmarked::Utf8OrAnsi);
+    // Room for Japan Post's lines of about 140 bytes at once: a fresh page
+    // is a fault, and a vector that grows fills pages it then leaves.
+    loaded.byCode_.reserve(static_cast<std::size_t>(st.st_size) / 128);
     LineFields fields;
-    const auto take = [&] {
+    const auto take = [&](std::string_view bytes) {
         const auto line = static_cast<std::uint32_t>(loaded.byCode_.size());
         fields.Check(std::uint64_t{line} + 1);
-        loaded.byCode_.push_back({Head(fields.Field(kOfficeCode)), line});
+        loaded.byCode_.push_back({Head(fields.Field(kOfficeCode)), bytes.data(),
+                                  static_cast<std::uint32_t>(bytes.size()), line});
     };
     // The lines stay where the held file has them: nothing below changes the
     // list, so they live as long as it does.
-    const bool walked = loaded.lines_.ForEachAnsiLine([&](std::string_view line) {
-        loaded.ansiLines_.push_back(line);
+    loaded.walked_ = loaded.lines_.ForEachAnsiLine([&](std::string_view line) {
         fields.FromAnsi(line);
-        take();
+        take(line);
     });
-    for (int i = 0; !walked && i < loaded.lines_.Count(); ++i) {
+    for (int i = 0; !loaded.walked_ && i < loaded.lines_.Count(); ++i) {
         fields.FromWide(loaded.lines_.Strings(i));
-        take();
+        take({});
     }
-    std::stable_sort(loaded.byCode_.begin(), loaded.byCode_.end(),
-                     [](const Entry& a, const Entry& b) { return a.head < b.head; });
+    // No two share a line number: sorted in place, file order within a head.
+    std::sort(loaded.byCode_.begin(), loaded.byCode_.end(), [](const Entry& a, const Entry& b) {
+        return a.head != b.head ? a.head < b.head : a.line < b.line;
+    });
     *this = std::move(loaded);
 }
 
@@ -139,7 +144,7 @@ AnsiString OfficeList::Lines(std::string_view code) const {
     AnsiString lines;
     LineFields fields;
     for (auto at = first; at != last; ++at) {
-        Cut(at->line, fields);
+        Cut(*at, fields);
         if (fields.Field(kOfficeCode) != code) {
             continue;
         }
@@ -157,8 +162,18 @@ AnsiString OfficeList::Lines(std::string_view code) const {
 void OfficeList::ForEach(
     const std::function<void(std::string_view, std::string_view, std::string_view)>& visit) const {
     LineFields fields;
-    for (std::uint32_t line = 0; line < byCode_.size(); ++line) {
-        Cut(line, fields);
+    const auto take = [&] {
         visit(fields.Field(kOfficeCode), fields.Field(kOfficeName), fields.Address());
+    };
+    if (walked_) {
+        lines_.ForEachAnsiLine([&](std::string_view line) {
+            fields.FromAnsi(line);
+            take();
+        });
+        return;
+    }
+    for (int i = 0; i < lines_.Count(); ++i) {
+        fields.FromWide(lines_.Strings(i));
+        take();
     }
 }

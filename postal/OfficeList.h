@@ -52,17 +52,20 @@ class OfficeList {
 
   private:
     // An office: the first eight bytes of its code as a number that orders
-    // as they do, and its line's place in the file.
+    // as they do, its line's number, and the line's bytes in the held file
+    // when the list is walked on its bytes (else its item is decoded).
     struct Entry {
         std::uint64_t head = 0;
+        const char* bytes = nullptr;
+        std::uint32_t size = 0;
         std::uint32_t line = 0;
     };
     class LineFields;
 
     // Cuts the office's line into `fields`.
-    void Cut(std::uint32_t line, LineFields& fields) const;
+    void Cut(const Entry& entry, LineFields& fields) const;
 
-    TStringList lines_;                        // the file, held
-    std::vector<std::string_view> ansiLines_;  // its lines on its bytes, when walked so
-    std::vector<Entry> byCode_;                // by head, a head's offices in file order
+    TStringList lines_;          // the file, held
+    bool walked_ = false;        // on its bytes, not as decoded items
+    std::vector<Entry> byCode_;  // by head, a head's offices in file order
 };
