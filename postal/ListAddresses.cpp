@@ -5,6 +5,7 @@
 
 #include "platform/AnsiString.h"
 #include "platform/Exceptions.h"
+#include "postal/ListLines.h"
 
 namespace {
 
@@ -18,17 +19,10 @@ constexpr int kCity = 7;
 constexpr int kTown = 8;
 constexpr int kFieldsRead = kTown + 1;
 
-// As the store takes a list's lines: a longer one is no line of a list.
-constexpr std::size_t kLongestLine = 16384;
 // A town area runs over a few lines at most, and is no longer than a line may
 // be: a bracket never closed ends the joining there rather than swallowing
 // the list.
 constexpr std::size_t kLongestJoin = 64;
-
-EStringListError OnLine(std::size_t number, const std::u16string& failure) {
-    return EStringListError(u"KEN_ALL.CSV の " + Utf8ToWide(std::to_string(number)) + u" 行目：" +
-                            failure);
-}
 
 // Whether a text opens more brackets than it closes, full width or half.
 bool LeavesBracketOpen(std::u16string_view text) {
@@ -70,7 +64,7 @@ class ListAddresses::Reader {
     }
 
     void TakeWide(std::u16string_view item) {
-        if (item.size() > kLongestLine) {
+        if (item.size() > kLongestListLine) {
             TooLong();  // counts the line itself, as it does for the walk's
         }
         ++line_;
@@ -87,8 +81,7 @@ class ListAddresses::Reader {
 
     [[noreturn]] void TooLong() {
         ++line_;
-        throw OnLine(line_, u"行が長すぎます（" + Utf8ToWide(std::to_string(kLongestLine)) +
-                                u" 文字を超えています）。全国一括データが正しいか確かめてください");
+        throw OnListLine(line_, LineTooLongMessage());
     }
 
     void Finish() { Flush(); }
@@ -101,16 +94,16 @@ class ListAddresses::Reader {
         try {
             readMissing();
         } catch (const EStringListError& e) {
-            throw OnLine(line_, e.Message());
+            throw OnListLine(line_, e.Message());
         }
-        throw OnLine(line_, u"項目が足りません");
+        throw OnListLine(line_, u"項目が足りません");
     }
 
     std::u16string& Field(int index) { return fields_[static_cast<std::size_t>(index)]; }
 
     void Take() {
         if (joined_ > 0 && joined_ < kLongestJoin && LeavesBracketOpen(town_) &&
-            Field(kCode) == code_ && town_.size() + Field(kTown).size() <= kLongestLine) {
+            Field(kCode) == code_ && town_.size() + Field(kTown).size() <= kLongestListLine) {
             town_ += Field(kTown);
             // Kyoto's long lines repeat the reading; others go on with it.
             if (LeavesBracketOpen(townReading_)) {
@@ -195,8 +188,8 @@ class ListAddresses::Reader {
 ListAddresses::ListAddresses(const TStringList& list, const Visit& visit) {
     Reader reader(*this, visit);
     const bool walked =
-        list.ForEachAnsiLine([&](std::string_view bytes) { reader.TakeAnsi(bytes); }, kLongestLine,
-                             [&] { reader.TooLong(); });
+        list.ForEachAnsiLine([&](std::string_view bytes) { reader.TakeAnsi(bytes); },
+                             kLongestListLine, [&] { reader.TooLong(); });
     for (int i = 0; !walked && i < list.Count(); ++i) {
         reader.TakeWide(list.Strings(i));
     }

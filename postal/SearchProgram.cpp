@@ -13,6 +13,7 @@
 
 #include "platform/Exceptions.h"
 #include "postal/CacheRecords.h"
+#include "postal/ListLines.h"
 
 namespace {
 
@@ -23,23 +24,8 @@ constexpr int kListCity = 7;
 constexpr int kListTown = 8;
 constexpr int kListFieldsUsed = kListTown + 1;
 
-// Characters a line of the national list may have. Japan Post's longest have
-// a few hundred; a longer line is refused before it is held whole, so that a
-// file of junk without line breaks costs no more memory than a list.
-#ifndef NUPIKA_LONGEST_LIST_LINE
-#define NUPIKA_LONGEST_LIST_LINE 16384
-#endif
-constexpr std::size_t kLongestListLine = NUPIKA_LONGEST_LIST_LINE;
-
 [[noreturn]] void ThrowLineTooLong() {
-    throw EStringListError(u"行が長すぎます（" + Utf8ToWide(std::to_string(kLongestListLine)) +
-                           u" 文字を超えています）。全国一括データが正しいか確かめてください");
-}
-
-// A failure of the list's line `number` (from 1), named so for the user.
-EStringListError OnListLine(int number, const EStringListError& failure) {
-    return EStringListError(u"KEN_ALL.CSV の " + Utf8ToWide(std::to_string(number)) + u" 行目：" +
-                            failure.Message());
+    throw EStringListError(LineTooLongMessage());
 }
 
 // Owners still alive, for the process's exit: a program that ends through
@@ -154,7 +140,7 @@ void WalkList(const TStringList& list, ListLineFields& fields, Take take) {
             take();
         }
     } catch (const EStringListError& e) {
-        throw OnListLine(line, e);
+        throw OnListLine(static_cast<std::size_t>(line), e.Message());
     }
 }
 
