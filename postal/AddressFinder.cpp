@@ -8,6 +8,7 @@
 
 #include "platform/AnsiString.h"
 #include "postal/AddressText.h"
+#include "postal/CacheRecords.h"
 #include "postal/PrefixTable.h"
 #include "postal/TownNote.h"
 
@@ -37,7 +38,6 @@ enum Level : int {
     kTownName,     // a town area's name, where it belongs
 };
 
-constexpr std::u16string_view kUnlisted = u"以下に掲載がない場合";
 constexpr std::u16string_view kWhole = u"一円";
 constexpr std::u16string_view kAfter = u"の次に";
 constexpr std::u16string_view kComes = u"がくる場合";
@@ -117,10 +117,6 @@ std::u16string WithoutAll(std::u16string text, std::u16string_view word) {
         text.erase(at, word.size());
     }
     return text;
-}
-
-bool IsNameCharacter(char16_t c) {
-    return IsKanji(c) || IsKatakana(c);
 }
 
 // How many characters that separate the parts of an address (東京都、千代田区)

@@ -306,10 +306,6 @@ void FoldCharacters(std::u16string_view text, std::u16string& out) {
     }
 }
 
-bool IsNameCharacter(char16_t c) {
-    return IsKanji(c) || IsKatakana(c);
-}
-
 // The folds that depend on the neighbours: spaces, ー after a digit, ケ and
 // ノ between names, の between numbers.
 void FoldInContext(std::u16string& text) {
@@ -453,6 +449,10 @@ bool IsKanji(char16_t c) {
 
 bool IsKatakana(char16_t c) {
     return c >= 0x30A1 && c <= 0x30FE;
+}
+
+bool IsNameCharacter(char16_t c) {
+    return IsKanji(c) || IsKatakana(c);
 }
 
 bool IsKanjiNumeral(char16_t c) {

@@ -40,6 +40,8 @@ bool IsKeyDigit(char16_t c);
 // beyond the first plane.
 bool IsKanji(char16_t c);
 bool IsKatakana(char16_t c);
+// A character of a place's name in kanji or katakana.
+bool IsNameCharacter(char16_t c);
 // Kanji numerals, as the key holds them where no counter follows them.
 bool IsKanjiNumeral(char16_t c);
 
