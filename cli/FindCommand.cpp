@@ -78,14 +78,12 @@ void AppendJson(std::string_view utf8, TextCoding coding, std::string& out) {
 class FindRun : public LineTaker {
   public:
     FindRun(const AddressFinder& finder, const Options& options, LookupStreams& streams)
-        : finder_(finder), options_(options), streams_(streams) {}
+        : LineTaker(streams), finder_(finder), options_(options) {}
 
     bool Take(std::string_view bytes, TextCoding coding, int number, bool fromArguments) override {
         const auto text = DecodeInputLine(bytes, coding);
         if (!text) {
-            Problem(number, fromArguments)
-                << (coding == TextCoding::Utf8 ? "UTF-8" : "CP932")
-                << " として読めないバイトがあります: " << PrintableLine(bytes, coding) << '\n';
+            Problem(number, fromArguments) << UnreadableLine(bytes, coding) << '\n';
             Write(DecodeLossy(bytes, coding), FindAnswer());
             return true;
         }
@@ -99,7 +97,7 @@ class FindRun : public LineTaker {
         const FindAnswer answer = finder_.Find(*text);
         if (!IsBlankLine(*text) &&
             (answer.kind == FindKind::None || answer.kind == FindKind::Candidates)) {
-            allFound_ = false;
+            NotAllFound();
         }
         Write(*text, answer);
         return true;
@@ -112,14 +110,7 @@ class FindRun : public LineTaker {
         Write(DecodeLossy(start, coding), FindAnswer());
     }
 
-    bool AllFound() const { return allFound_; }
-
   private:
-    std::ostream& Problem(int number, bool fromArguments) {
-        allFound_ = false;
-        return Report(streams_.err) << Where(number, fromArguments) << ": ";
-    }
-
     // One line of output for one line of input, written at once.
     void Write(std::u16string_view input, const FindAnswer& answer) {
         line_.clear();
@@ -171,10 +162,8 @@ class FindRun : public LineTaker {
 
     const AddressFinder& finder_;
     const Options& options_;
-    LookupStreams& streams_;
     // Kept from line to line, so that writing one costs no allocation.
     std::string line_;
-    bool allFound_ = true;
 };
 
 }  // namespace

@@ -205,10 +205,10 @@ class CodeRun : public LineTaker {
   public:
     CodeRun(SearchProgram& store, const ErrorStreamPresenter& presenter, TextCoding output,
             LookupStreams& streams)
-        : finder_(store, presenter, streams.err),
+        : LineTaker(streams),
+          finder_(store, presenter, streams.err),
           presenter_(presenter),
-          output_(output),
-          streams_(streams) {}
+          output_(output) {}
 
     // Prepares the lookup of the codes given as arguments; false once a
     // failure has been reported.
@@ -233,9 +233,7 @@ class CodeRun : public LineTaker {
     bool Take(std::string_view bytes, TextCoding input, int number, bool fromArguments) override {
         const auto text = DecodeInputLine(bytes, input);
         if (!text) {
-            Problem(number, fromArguments)
-                << (input == TextCoding::Utf8 ? "UTF-8" : "CP932")
-                << " として読めないバイトがあります: " << PrintableLine(bytes, input) << '\n';
+            Problem(number, fromArguments) << UnreadableLine(bytes, input) << '\n';
             return true;
         }
         const auto code = CodeOfLine(*text);
@@ -268,8 +266,6 @@ class CodeRun : public LineTaker {
                                << "長すぎる行は7桁の郵便番号ではありません\n";
     }
 
-    bool AllFound() const { return allFound_; }
-
   private:
     // One line an address, the code in front, written at once.
     void WriteLines(const std::string& code, const AnsiString& found) {
@@ -295,19 +291,12 @@ class CodeRun : public LineTaker {
         streams_.out.write(lines_.data(), static_cast<std::streamsize>(lines_.size()));
     }
 
-    std::ostream& Problem(int number, bool fromArguments) {
-        allFound_ = false;
-        return Report(streams_.err) << Where(number, fromArguments) << ": ";
-    }
-
     AddressFinder finder_;
     const ErrorStreamPresenter& presenter_;
     TextCoding output_;
     // Kept from code to code, so that writing one costs no allocation.
     std::u16string wide_;
     std::string lines_;
-    LookupStreams& streams_;
-    bool allFound_ = true;
     bool asked_ = false;
     bool prepared_ = false;
 };

@@ -115,3 +115,13 @@ std::string TooLongLine(std::string_view start, std::size_t leftOut, TextCoding 
 std::string_view LineEnd(TextCoding coding) {
     return coding == TextCoding::Cp932 ? "\r\n" : "\n";
 }
+
+std::ostream& LineTaker::Problem(int number, bool fromArguments) {
+    allFound_ = false;
+    return Report(streams_.err) << Where(number, fromArguments) << ": ";
+}
+
+std::string UnreadableLine(std::string_view bytes, TextCoding coding) {
+    return std::string(coding == TextCoding::Utf8 ? "UTF-8" : "CP932") +
+           " として読めないバイトがあります: " + PrintableLine(bytes, coding);
+}
