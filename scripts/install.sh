@@ -116,14 +116,13 @@ files_to_install() {
 # nupika_offices_to_lay_out says): a list it keeps or removes is none of them.
 files_written() {
     local csv=$1 offices=$2 file
-    for file in "${nupika_laid_out_files[@]}"; do
+    files_to_install | while IFS= read -r file; do
         case "$file" in
-            data/KEN_ALL.CSV) [ -n "$csv" ] || continue ;;
-            data/JIGYOSYO.CSV) if [ -z "$offices" ] || [ "$offices" = none ]; then continue; fi ;;
+            "$program/data/KEN_ALL.CSV") [ -n "$csv" ] || continue ;;
+            "$program/data/JIGYOSYO.CSV") if [ -z "$offices" ] || [ "$offices" = none ]; then continue; fi ;;
         esac
-        echo "$program/$file"
+        echo "$file"
     done
-    printf '%s\n' "$launcher" "${icons[@]}" "$metainfo" "${man_pages[@]}"
 }
 
 # Makes the folder $1 with its missing parents and notes every one it made.
@@ -230,20 +229,23 @@ make_bin_link() {
         mkdir -p "$bin_folder"
     fi
     [ -d "$bin_folder" ] || return 0
-    if [ -L "$bin_link" ] || [ ! -e "$bin_link" ]; then
-        if [ ! -L "$bin_link" ] || [ "$(readlink "$bin_link")" = "$program/nupika-lookup" ] ||
-            [ ! -e "$bin_link" ]; then
-            ln -sfn "$program/nupika-lookup" "$bin_link"
-            echo "nupika-lookup can be called by its name: $bin_link links to it."
-            return
-        fi
+    # Nothing there, or a link that leads nowhere, is taken over.
+    if [ ! -e "$bin_link" ] || ours_bin_link; then
+        ln -sfn "$program/nupika-lookup" "$bin_link"
+        echo "nupika-lookup can be called by its name: $bin_link links to it."
+        return
     fi
     echo "Left $bin_link as it is: it is not ours. Call $program/nupika-lookup by its path."
 }
 
+# Whether the link in ~/.local/bin is ours: a link to our companion.
+ours_bin_link() {
+    [ -L "$bin_link" ] && [ "$(readlink "$bin_link")" = "$program/nupika-lookup" ]
+}
+
 # Removes the link to the companion if it is ours.
 remove_bin_link() {
-    if [ -L "$bin_link" ] && [ "$(readlink "$bin_link")" = "$program/nupika-lookup" ]; then
+    if ours_bin_link; then
         rm -f "$bin_link"
     fi
 }
