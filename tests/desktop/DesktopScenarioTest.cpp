@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -588,25 +590,45 @@ TEST_F(DesktopScenario, EveryWindowCarriesTheProgramsIcon) {
 }
 
 // Asks the window manager to minimise a box of the program, and tells whether
-// the box came back: the window manager did minimise it (its WM_STATE went
-// Iconic, watched from before the request), and then it is shown again and
-// active.
+// the box came back: the window manager did minimise it (its WM_STATE changed,
+// watched from before the request), and then it is shown again and active.
+// xprop reads the state when it meets each change, so a box that comes back
+// at once may be reported Normal twice, never Iconic: two reports since the
+// request tell the minimising as well.
 bool ComesBackWhenMinimised(const Desktop& desktop, const std::string& box, const fs::path& logs) {
     const fs::path states = logs / ("wm-state-" + box + ".txt");
     Process spy({"xprop", "-spy", "-id", box, "WM_STATE"}, desktop.Env(), logs, states);
-    if (!WaitUntil([&] { return !testing_support::ReadFile(states).empty(); }, 10s)) {
+    const auto reports = [&] {
+        std::vector<std::string> lines;
+        std::istringstream text(testing_support::ReadFile(states));
+        for (std::string line; std::getline(text, line);) {
+            if (line.find("window state:") != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    if (!WaitUntil([&] { return !reports().empty(); }, 10s)) {
         return false;
     }
+    const std::size_t before = reports().size();
     desktop.Xdotool({"windowminimize", box});
-    if (!WaitUntil(
-            [&] { return testing_support::ReadFile(states).find("Iconic") != std::string::npos; },
-            30s)) {
-        ADD_FAILURE() << "the window manager did not minimise the box";
+    const auto minimised = [&] {
+        const std::vector<std::string> now = reports();
+        return now.size() >= before + 2 ||
+               std::any_of(now.begin() + static_cast<std::ptrdiff_t>(before), now.end(),
+                           [](const std::string& line) {
+                               return line.find("Iconic") != std::string::npos;
+                           });
+    };
+    if (!WaitUntil(minimised, 30s)) {
+        ADD_FAILURE() << "the window manager did not minimise the box:\n"
+                      << testing_support::ReadFile(states);
         return false;
     }
     return WaitUntil([&] {
-        const std::string state = testing_support::ReadFile(states);
-        return state.rfind("Normal") > state.rfind("Iconic") && desktop.ActiveWindow() == box;
+        const std::vector<std::string> now = reports();
+        return now.back().find("Normal") != std::string::npos && desktop.ActiveWindow() == box;
     });
 }
 
